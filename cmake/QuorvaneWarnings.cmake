@@ -1,0 +1,6 @@
+# Warnings for the project's own C++ targets: on, and treated as errors, so the build stays clean.
+function(quorvane_warnings target)
+  target_compile_options(${target} PRIVATE
+    -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion
+    -Wnon-virtual-dtor -Woverloaded-virtual -Wformat=2 -Wimplicit-fallthrough -Werror)
+endfunction()

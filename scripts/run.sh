@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Sets up, builds and launches the client on this desktop.
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+"$here/setup.sh"
+"$here/build.sh"
+exec "$here/../build/default/quorvane-desktop"
