@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,9 +19,9 @@ struct WindowUrl {
     enum class Kind { External, AssetPath, CustomScheme };
 
     Kind kind = Kind::AssetPath;
-    // External and CustomScheme: the parsed absolute URL.
+    // External and CustomScheme: the parsed absolute URL; absent for an asset path.
     std::optional<Url> url;
-    // AssetPath: a path inside the asset table, such as "index.html".
+    // AssetPath: a path inside the asset table, such as "index.html"; empty otherwise.
     std::string assetPath = "index.html";
 
     static WindowUrl external(Url parsed);
@@ -98,7 +99,7 @@ struct WindowSettings {
     bool maximizable = true;
     bool minimizable = true;
     bool closable = true;
-    std::string title = defaultTitle;
+    std::string title{defaultTitle};
     bool fullscreen = false;
     bool focus = true;
     bool focusable = true;
@@ -133,7 +134,7 @@ struct WindowSettings {
     bool javascriptDisabled = false;
     bool allowLinkPreview = true;
     bool disableInputAccessoryView = false;
-    std::optional<std::string> dataDirectory;
+    std::optional<std::filesystem::path> dataDirectory;
     std::optional<std::array<std::uint8_t, 16>> dataStoreIdentifier;
     ScrollBarStyle scrollBarStyle = ScrollBarStyle::Default;
     std::optional<std::string> activityName;
@@ -142,7 +143,7 @@ struct WindowSettings {
     bool generalAutofillEnabled = true;
 
     // The shell's generic application title, used when a window names none.
-    static constexpr const char* defaultTitle = "Vane App!";
+    static constexpr std::string_view defaultTitle = "Vane View";
 
     bool operator==(const WindowSettings&) const = default;
 };
