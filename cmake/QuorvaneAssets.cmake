@@ -14,10 +14,6 @@ function(quorvane_embed_assets target asset_dir)
     DEPENDS quorvane-asset-gen ${asset_files}
     COMMENT "Embedding the assets of ${asset_dir} into ${target}"
     VERBATIM)
-  # Compiled on its own (it needs only the table's header) so that <target>'s link line is left
-  # as its owner wrote it.
-  add_library(${target}_embedded_assets OBJECT "${output}")
-  target_link_libraries(${target}_embedded_assets PRIVATE quorvane_hashing)
-  quorvane_warnings(${target}_embedded_assets)
-  target_sources(${target} PRIVATE $<TARGET_OBJECTS:${target}_embedded_assets>)
+  target_sources(${target} PRIVATE "${output}")
+  target_link_libraries(${target} PRIVATE quorvane_context)
 endfunction()

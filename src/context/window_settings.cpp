@@ -16,12 +16,14 @@ WindowUrl WindowUrl::asset(std::string path) {
     return WindowUrl{Kind::AssetPath, std::nullopt, std::move(path)};
 }
 
+WindowUrl WindowUrl::fromAbsolute(Url parsed) {
+    const bool web = parsed.scheme == "http" || parsed.scheme == "https";
+    return web ? external(std::move(parsed)) : customScheme(std::move(parsed));
+}
+
 WindowUrl WindowUrl::fromText(std::string_view text) {
     auto parsed = parseUrl(text);
-    if (auto* url = std::get_if<Url>(&parsed)) {
-        const bool web = url->scheme == "http" || url->scheme == "https";
-        return web ? external(std::move(*url)) : customScheme(std::move(*url));
-    }
+    if (auto* url = std::get_if<Url>(&parsed)) return fromAbsolute(std::move(*url));
     return asset(std::string(text));
 }
 

@@ -27,6 +27,8 @@ struct WindowUrl {
     static WindowUrl external(Url parsed);
     static WindowUrl customScheme(Url parsed);
     static WindowUrl asset(std::string path);
+    // An http/https URL is external, any other a custom scheme.
+    static WindowUrl fromAbsolute(Url parsed);
     // An absolute http/https URL is external, any other absolute URL a custom scheme, and text
     // that is not an absolute URL an asset path.
     static WindowUrl fromText(std::string_view text);

@@ -1,0 +1,107 @@
+#include "app_context.hpp"
+
+#include <filesystem>
+#include <string>
+#include <utility>
+
+#include "default_window_icon.hpp"
+#include "permission_catalogue.hpp"
+
+namespace quorvane {
+namespace {
+
+constexpr std::string_view productName = "Quorvane";
+constexpr std::string_view applicationIdentifier = QUORVANE_IDENTIFIER;
+constexpr std::string_view productAuthors = "Quorvane";
+constexpr std::string_view productDescription = "Aplicativo desktop oficial do painel Quorvane";
+constexpr std::string_view productPackageName = "quorvane-panel-desktop";
+constexpr std::uint32_t defaultWindowIconSize = 32;
+
+static_assert(defaultWindowIconRgba.size() == 4ull * defaultWindowIconSize * defaultWindowIconSize);
+
+// The window "main": the shell's defaults except for address, title, size, minimum size and
+// centring.
+WindowSettings mainWindow(WindowUrl url) {
+    WindowSettings window;
+    window.label = "main";
+    window.url = std::move(url);
+    window.title = std::string(productName);
+    window.center = true;
+    window.width = 1440;
+    window.height = 900;
+    window.minWidth = 1024;
+    window.minHeight = 700;
+    return window;
+}
+
+PackagingSettings packagingSettings() {
+    std::vector<std::filesystem::path> icons;
+    icons.reserve(5);
+    for (const char* path : {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
+                             "icons/icon.icns", "icons/icon.ico"}) {
+        icons.emplace_back(path);
+    }
+    return PackagingSettings{
+        .icons = std::move(icons),
+        .resources = {},
+        .installerTexts = {},
+        .webRuntimeInstallMode = EmbeddedSetupMode{.silent = true},
+        .linuxPackage = LinuxPackageSection::defaults(),
+        .macBundle = MacBundleSection::defaults(),
+        .iosBundle = IosBundleSection::defaults(),
+        .androidPackage = {},
+    };
+}
+
+}  // namespace
+
+AppContext buildAppContext(const ContextConstants& constants, AssetTable table) {
+    // Identity.
+    std::string displayName(productName);
+    std::string versionText(constants.versionText);
+    std::string identifier(applicationIdentifier);
+
+    // The window list: the window "main" on the panel's address.
+    std::vector<WindowSettings> windows;
+    windows.reserve(1);
+    windows.push_back(mainWindow(WindowUrl::fromAbsolute(unwrap(parseUrl(constants.panelUrl)))));
+
+    AppSettings settings{
+        .displayName = std::move(displayName),
+        .versionText = std::move(versionText),
+        .identifier = std::move(identifier),
+        .windows = std::move(windows),
+        .security = {},
+        .globalPageApi = false,
+        .trayIcon = std::nullopt,
+        .assetFolder = std::filesystem::path("../dist"),
+        .devUrl = std::nullopt,
+        .packaging = packagingSettings(),
+        .pluginSettings = {},
+    };
+
+    std::unique_ptr<const AssetProvider> assets = makeEmbeddedAssets(std::move(table));
+
+    ProductInfo productInfo{
+        .name = std::string(productName),
+        .version = unwrap(parseSemanticVersion(constants.versionText)),
+        .authors = productAuthors,
+        .description = productDescription,
+        .packageName = productPackageName,
+    };
+
+    CommandAuthority commandAuthority(buildPermissionCatalogue(), ResolvedAccessTable{});
+
+    return AppContext{
+        .settings = std::move(settings),
+        .productInfo = std::move(productInfo),
+        .appIcon = std::nullopt,
+        .defaultWindowIcon = RgbaIcon::borrowed(defaultWindowIconRgba, defaultWindowIconSize,
+                                                defaultWindowIconSize),
+        .commandAuthority = std::move(commandAuthority),
+        .assets = std::move(assets),
+        .globalApiScripts = std::nullopt,
+    };
+}
+
+}  // namespace quorvane
