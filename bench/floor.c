@@ -1,0 +1,39 @@
+/* The floor of what the client can reach: GTK 3 and one WebKitGTK web view loading one address,
+ * nothing else. The address is compiled in (FLOOR_URL), as the client's is. The window has the
+ * client's default size, and the web view keeps a persistent browsing profile below the XDG data
+ * and cache folders, as the client's does, so that both pay for the same things. */
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#ifndef FLOOR_URL
+#error "FLOOR_URL must name the address to load"
+#endif
+#ifndef FLOOR_PROFILE
+#error "FLOOR_PROFILE must name the browsing profile's folder"
+#endif
+
+int main(int argc, char** argv) {
+  gtk_init(&argc, &argv);
+
+  char* data_dir = g_build_filename(g_get_user_data_dir(), FLOOR_PROFILE, NULL);
+  char* cache_dir = g_build_filename(g_get_user_cache_dir(), FLOOR_PROFILE, NULL);
+  WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
+      "base-data-directory", data_dir, "base-cache-directory", cache_dir, NULL);
+  g_free(data_dir);
+  g_free(cache_dir);
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
+  g_object_unref(data);
+
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_default_size(GTK_WINDOW(window), 1440, 900);
+  g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
+
+  GtkWidget* view = webkit_web_view_new_with_context(context);
+  g_object_unref(context);
+  gtk_container_add(GTK_CONTAINER(window), view);
+  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), FLOOR_URL);
+  gtk_widget_show_all(window);
+
+  gtk_main();
+  return 0;
+}

@@ -1,0 +1,66 @@
+// Micro-benchmarks of the code that the client runs per start-up, per asset request and per
+// page command. Timings are reported, never asserted.
+#include <benchmark/benchmark.h>
+
+#include <string_view>
+
+#include "app_context.hpp"
+#include "asset_table.hpp"
+#include "command_authority.hpp"
+#include "permission_catalogue.hpp"
+
+namespace quorvane {
+namespace {
+
+// The whole context, as the context-building thread makes it at start-up. The client keeps its
+// context for the life of the process, so its release is left out of the time.
+void buildWholeAppContext(benchmark::State& state) {
+  for (auto _ : state) {
+    std::optional<AppContext> context{buildAppContext(embeddedAssetTable())};
+    benchmark::DoNotOptimize(context);
+    state.PauseTiming();
+    context.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(buildWholeAppContext);
+
+void getAssetIndexHtml(benchmark::State& state) {
+  const auto assets = makeEmbeddedAssets(embeddedAssetTable());
+  for (auto _ : state) {
+    auto bytes = assets->getAsset("/index.html");
+    benchmark::DoNotOptimize(bytes);
+  }
+}
+BENCHMARK(getAssetIndexHtml);
+
+void perfectHashMapLookup(benchmark::State& state, std::string_view key, bool hit) {
+  const AssetTable table = embeddedAssetTable();
+  if ((table.assetMap.find(key) != nullptr) != hit) {
+    state.SkipWithError("the key's presence is not what the case expects");
+    return;
+  }
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(key);
+    const AssetEntry* entry = table.assetMap.find(key);
+    benchmark::DoNotOptimize(entry);
+  }
+}
+BENCHMARK_CAPTURE(perfectHashMapLookup, hit, "/index.html", true);
+BENCHMARK_CAPTURE(perfectHashMapLookup, miss, "/favicon.ico", false);
+
+// The question that the shell asks for a command of the hosted panel in the window "main".
+void commandAuthorityResolve(benchmark::State& state) {
+  const CommandAuthority authority(buildPermissionCatalogue(), ResolvedAccessTable{});
+  const PageOrigin origin{PageOrigin::Kind::Remote, "https://painel.quorvane.com/?desktop=1"};
+  for (auto _ : state) {
+    auto granted = authority.resolve("plugin:window|set_title", "main", "main", origin);
+    benchmark::DoNotOptimize(granted);
+  }
+}
+BENCHMARK(commandAuthorityResolve);
+
+}  // namespace
+}  // namespace quorvane
+
+BENCHMARK_MAIN();
