@@ -1,0 +1,44 @@
+// The desktop client's entry point: builds the application context on a thread of its own, then
+// runs the window shell with it. Every failure that comes back here ends the process with
+// status 101 and a message on standard error.
+
+#include <string_view>
+#include <utility>
+
+#include "app_context.hpp"
+#include "builder.hpp"
+#include "failure.hpp"
+#include "thread.hpp"
+
+namespace {
+
+// 32 characters: the thread that creates the generated application context.
+constexpr std::string_view contextBuilderThreadName = "criando o contexto gerado do app";
+static_assert(contextBuilderThreadName.size() == 32);
+constexpr std::size_t contextBuilderStackSize = 8 * 1024 * 1024;
+
+}  // namespace
+
+int main() {
+    using namespace quorvane;
+
+    vane::Builder builder;
+
+    runtime::ThreadConfig config{std::string(contextBuilderThreadName), contextBuilderStackSize};
+    AssetTable assets = embeddedAssetTable();
+    auto thread = runtime::expect(
+        runtime::spawn(std::move(config),
+                       [assets = std::move(assets)]() mutable {
+                           return runContextBuilder(std::move(assets));
+                       }),
+        "unable to create thread with 8MiB stack");
+
+    auto joined = runtime::expect(std::move(thread).join(), "failed to join on thread");
+    if (!joined) {
+        runtime::exitWithLine("o contexto gerado da aplicação falhou durante a sua criação\n");
+    }
+    AppContext context = std::move(*joined);
+
+    vane::Error error = std::move(builder).run(std::move(context));
+    runtime::fail("erro ao executar o Quorvane Desktop: " + error.debugForm());
+}

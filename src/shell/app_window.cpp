@@ -1,0 +1,162 @@
+#include "app_window.hpp"
+
+#include <cmath>
+#include <cstdio>
+
+#include "bridge_decision.hpp"
+#include "page_bridge.hpp"
+
+namespace vane {
+namespace {
+
+int logicalPixels(double value) { return static_cast<int>(std::lround(value)); }
+
+void applyGeometry(GtkWindow* window, const quorvane::WindowSettings& settings) {
+    gtk_window_set_default_size(window, logicalPixels(settings.width),
+                                logicalPixels(settings.height));
+    GdkGeometry geometry{};
+    int hints = 0;
+    if (settings.minWidth || settings.minHeight) {
+        geometry.min_width = logicalPixels(settings.minWidth.value_or(0));
+        geometry.min_height = logicalPixels(settings.minHeight.value_or(0));
+        hints |= GDK_HINT_MIN_SIZE;
+    }
+    if (settings.maxWidth || settings.maxHeight) {
+        geometry.max_width = settings.maxWidth ? logicalPixels(*settings.maxWidth) : G_MAXINT;
+        geometry.max_height = settings.maxHeight ? logicalPixels(*settings.maxHeight) : G_MAXINT;
+        hints |= GDK_HINT_MAX_SIZE;
+    }
+    if (hints != 0) {
+        gtk_window_set_geometry_hints(window, nullptr, &geometry,
+                                      static_cast<GdkWindowHints>(hints));
+    }
+    if (settings.center) {
+        gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+    } else if (settings.x && settings.y) {
+        gtk_window_move(window, logicalPixels(*settings.x), logicalPixels(*settings.y));
+    }
+}
+
+void applyIcon(GtkWindow* window, const quorvane::RgbaIcon& icon) {
+    const auto pixels = icon.pixels();
+    const auto width = static_cast<int>(icon.width);
+    const auto height = static_cast<int>(icon.height);
+    if (pixels.size() != std::size_t{icon.width} * icon.height * 4) return;
+    GBytes* bytes = g_bytes_new(pixels.data(), pixels.size());
+    auto pixbuf = GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_new_from_bytes(
+        bytes, GDK_COLORSPACE_RGB, TRUE, 8, width, height, width * 4));
+    g_bytes_unref(bytes);
+    gtk_window_set_icon(window, pixbuf.get());
+}
+
+// The address that the web view loads first.
+std::string firstAddress(const quorvane::WindowUrl& url) {
+    switch (url.kind) {
+        case quorvane::WindowUrl::Kind::External:
+        case quorvane::WindowUrl::Kind::CustomScheme:
+            return url.url ? url.url->text : std::string();
+        case quorvane::WindowUrl::Kind::AssetPath: {
+            std::string_view path = url.assetPath;
+            if (path.starts_with('/')) path.remove_prefix(1);
+            return std::string(assetScheme) + "://" + std::string(assetHost) + "/" +
+                   std::string(path);
+        }
+    }
+    return {};
+}
+
+std::string replyJson(const Answer& answer) {
+    nlohmann::json reply;
+    if (const auto* resolved = std::get_if<Resolved>(&answer)) {
+        reply = {{"ok", true}, {"value", resolved->value}};
+    } else {
+        reply = {{"error", std::get<Rejected>(answer).text}};
+    }
+    return reply.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace
+
+AppWindow::AppWindow(const quorvane::WindowSettings& settings,
+                     const std::optional<quorvane::RgbaIcon>& icon, WebKitWebContext* webContext,
+                     const std::string& startupScript, const BridgeEndpoint& bridge,
+                     std::function<void(AppWindow&)> onDestroyed)
+    : label_(settings.label), bridge_(bridge), onDestroyed_(std::move(onDestroyed)) {
+    window_ = GObjectPtr<GtkWindow>::borrow(GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL)));
+    GtkWindow* window = window_.get();
+    gtk_window_set_title(window, settings.title.c_str());
+    applyGeometry(window, settings);
+    gtk_window_set_resizable(window, settings.resizable);
+    gtk_window_set_decorated(window, settings.decorations);
+    if (icon) applyIcon(window, *icon);
+
+    contentManager_ =
+        GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+    WebKitUserScript* script = webkit_user_script_new(
+        startupScript.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(contentManager_.get(), script);
+    webkit_user_script_unref(script);
+    const std::string handlerName(bridgeHandlerName);
+    webkit_user_content_manager_register_script_message_handler_with_reply(
+        contentManager_.get(), handlerName.c_str(), nullptr);
+    const std::string signal = "script-message-with-reply-received::" + handlerName;
+    messageConnection_ = SignalConnection(contentManager_.get(), signal.c_str(),
+                                          G_CALLBACK(&AppWindow::answerMessage), this);
+
+    webView_ = GObjectPtr<WebKitWebView>::borrow(WEBKIT_WEB_VIEW(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", webContext, "user-content-manager",
+                     contentManager_.get(), nullptr)));
+    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(webView_.get()));
+    destroyConnection_ = SignalConnection(window, "destroy", G_CALLBACK(&AppWindow::destroyed),
+                                          this);
+
+    webkit_web_view_load_uri(webView_.get(), firstAddress(settings.url).c_str());
+    if (settings.visible) {
+        gtk_widget_show_all(GTK_WIDGET(window));
+        if (settings.focus) gtk_window_present(window);
+    }
+}
+
+AppWindow::~AppWindow() {
+    messageConnection_.disconnect();
+    destroyConnection_.disconnect();
+    if (open_) gtk_widget_destroy(GTK_WIDGET(window_.get()));
+}
+
+void AppWindow::close() {
+    if (open_) gtk_widget_destroy(GTK_WIDGET(window_.get()));
+}
+
+void AppWindow::destroyed(GtkWidget*, gpointer window) {
+    auto& self = *static_cast<AppWindow*>(window);
+    self.open_ = false;
+    self.destroyConnection_.disconnect();
+    // The callback may destroy this window; it runs from a copy of its own.
+    auto onDestroyed = std::move(self.onDestroyed_);
+    onDestroyed(self);
+}
+
+// A message that is not a bridge message with the run's key gets no answer: the handler leaves
+// the reply alone (WebKit settles it with undefined) and reports the mismatch on one line.
+gboolean AppWindow::answerMessage(WebKitUserContentManager*, JSCValue* message,
+                                  WebKitScriptMessageReply* reply, gpointer window) {
+    const auto& self = *static_cast<const AppWindow*>(window);
+    GFreeText json(jsc_value_to_json(message, 0));
+    const char* uri = webkit_web_view_get_uri(self.webView_.get());
+    const PageContext page{self.label_, self.label_, uri != nullptr ? uri : ""};
+    DecidedMessage decided = decideMessage(json ? json.get() : "", self.bridge_.key, page,
+                                           self.bridge_.authority);
+    std::optional<Answer> answer = answerFor(decided, self.bridge_.groups);
+    if (!answer) {
+        std::fprintf(stderr, "%s\n", std::get<Dropped>(decided.decision).reason.c_str());
+        return FALSE;
+    }
+    const std::string text = replyJson(*answer);
+    JSCValue* value = jsc_value_new_from_json(jsc_value_get_context(message), text.c_str());
+    webkit_script_message_reply_return_value(reply, value);
+    g_object_unref(value);
+    return TRUE;
+}
+
+}  // namespace vane

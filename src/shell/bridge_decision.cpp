@@ -1,0 +1,102 @@
+#include "bridge_decision.hpp"
+
+#include "url.hpp"
+
+namespace vane {
+namespace {
+
+// Compares without an early exit, so the time taken does not tell how much of a guess was right.
+bool sameKey(std::string_view given, std::string_view expected) {
+    if (given.size() != expected.size()) return false;
+    unsigned char difference = 0;
+    for (std::size_t i = 0; i < given.size(); ++i) {
+        difference |= static_cast<unsigned char>(given[i] ^ expected[i]);
+    }
+    return difference == 0;
+}
+
+struct Message {
+    std::string command;
+    nlohmann::json args;
+};
+
+std::variant<Message, Dropped> readMessage(std::string_view json, std::string_view runKey) {
+    nlohmann::json message = nlohmann::json::parse(json, nullptr, false);
+    if (!message.is_object()) {
+        return Dropped{"vane: dropped a page message that is not a bridge command"};
+    }
+    auto key = message.find("key");
+    if (key == message.end() || !key->is_string() ||
+        !sameKey(key->get_ref<const std::string&>(), runKey)) {
+        return Dropped{"vane: dropped a page message whose bridge key does not match this run's"};
+    }
+    auto command = message.find("command");
+    auto args = message.find("args");
+    if (command == message.end() || !command->is_string() || args == message.end()) {
+        return Dropped{"vane: dropped a page message that is not a bridge command"};
+    }
+    return Message{command->get<std::string>(), std::move(*args)};
+}
+
+// "plugin:<group>|<command>"; nothing when the text has no "|".
+std::optional<std::pair<std::string, std::string>> splitGroupCommand(std::string_view command) {
+    std::string_view rest = command.substr(groupCommandPrefix.size());
+    std::size_t bar = rest.find('|');
+    if (bar == std::string_view::npos) return std::nullopt;
+    return std::pair{std::string(rest.substr(0, bar)), std::string(rest.substr(bar + 1))};
+}
+
+}  // namespace
+
+quorvane::PageOrigin::Kind classifyPage(std::string_view pageUrl) {
+    quorvane::UrlParseResult parsed = quorvane::parseUrl(pageUrl);
+    const quorvane::Url* url = std::get_if<quorvane::Url>(&parsed);
+    if (url != nullptr && url->scheme == assetScheme && url->host == assetHost) {
+        return quorvane::PageOrigin::Kind::Local;
+    }
+    return quorvane::PageOrigin::Kind::Remote;
+}
+
+std::string refusalText(std::string_view command) {
+    return "Command " + std::string(command) + " not allowed by ACL";
+}
+
+std::string notFoundText(std::string_view command) {
+    return "Command " + std::string(command) + " not found";
+}
+
+DecidedMessage decideMessage(std::string_view messageJson, std::string_view runKey,
+                             const PageContext& page,
+                             const quorvane::CommandAuthority& authority) {
+    const quorvane::PageOrigin origin{classifyPage(page.url), std::string(page.url)};
+
+    auto read = readMessage(messageJson, runKey);
+    if (Dropped* dropped = std::get_if<Dropped>(&read)) return {std::move(*dropped), {}, nullptr};
+    Message message = std::get<Message>(std::move(read));
+    const std::string& command = message.command;
+    auto decided = [&](Decision decision, bool withArgs) {
+        return DecidedMessage{std::move(decision), command,
+                              withArgs ? std::move(message.args) : nlohmann::json()};
+    };
+
+    auto granted = authority.resolve(command, page.windowLabel, page.webviewLabel, origin);
+    const bool isGroupCommand = command.starts_with(groupCommandPrefix);
+    const bool authorityDecides = isGroupCommand ||
+                                  origin.kind == quorvane::PageOrigin::Kind::Remote ||
+                                  authority.checksAppCommands();
+
+    if (command == channelFetchCommand) return decided(Exempt{}, true);
+    if (authorityDecides && !granted) return decided(Refused{refusalText(command)}, false);
+    if (!isGroupCommand) {
+        // The application's command handler is the shell's default one, which takes nothing.
+        return decided(NotFound{notFoundText(command)}, false);
+    }
+    auto split = splitGroupCommand(command);
+    if (!split) return decided(NotFound{notFoundText(command)}, false);
+    return decided(Allowed{std::move(split->first), std::move(split->second),
+                           granted ? std::move(*granted)
+                                   : std::vector<const quorvane::AccessEntry*>{}},
+                   true);
+}
+
+}  // namespace vane

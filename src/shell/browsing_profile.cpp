@@ -1,0 +1,93 @@
+#include "browsing_profile.hpp"
+
+#include <cerrno>
+
+#include <glib/gstdio.h>
+
+#include "asset_origin.hpp"
+#include "bridge_decision.hpp"
+#include "failure.hpp"
+#include "os_error.hpp"
+#include "url.hpp"
+
+namespace vane {
+namespace {
+
+std::string profileFolder(const gchar* base, const std::string& identifier) {
+    GFreeText path(g_build_filename(base, identifier.c_str(), nullptr));
+    if (g_mkdir_with_parents(path.get(), 0700) != 0) {
+        const quorvane::runtime::OsError error = quorvane::runtime::lastOsError();
+        quorvane::runtime::fail(std::string("Failed to setup app: cannot create the browsing "
+                                            "profile folder \"") +
+                                path.get() + "\": " + error.debugForm());
+    }
+    return path.get();
+}
+
+GQuark assetErrorQuark() { return g_quark_from_static_string("vane-asset-error-quark"); }
+
+void finishNotFound(WebKitURISchemeRequest* request, const char* uri) {
+    GError* error = g_error_new(assetErrorQuark(), 0, "asset not found: %s", uri);
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+}
+
+}  // namespace
+
+BrowsingProfile::BrowsingProfile(const std::string& identifier,
+                                 const quorvane::AssetProvider& assets)
+    : assets_(assets) {
+    const std::string dataFolder = profileFolder(g_get_user_data_dir(), identifier);
+    const std::string cacheFolder = profileFolder(g_get_user_cache_dir(), identifier);
+    dataManager_ = GObjectPtr<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
+        "base-data-directory", dataFolder.c_str(), "base-cache-directory", cacheFolder.c_str(),
+        nullptr));
+    GFreeText cookies(g_build_filename(dataFolder.c_str(), "cookies.sqlite", nullptr));
+    webkit_cookie_manager_set_persistent_storage(
+        webkit_website_data_manager_get_cookie_manager(dataManager_.get()), cookies.get(),
+        WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+
+    webContext_ = GObjectPtr<WebKitWebContext>::adopt(
+        webkit_web_context_new_with_website_data_manager(dataManager_.get()));
+    const std::string scheme(assetScheme);
+    webkit_web_context_register_uri_scheme(webContext_.get(), scheme.c_str(),
+                                           &BrowsingProfile::answerAssetRequest, this, nullptr);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(webContext_.get());
+    webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+}
+
+void BrowsingProfile::close() {
+    webContext_.reset();
+    dataManager_.reset();
+}
+
+// Every request is finished: with the asset, or with the asset-not-found error.
+void BrowsingProfile::answerAssetRequest(WebKitURISchemeRequest* request, gpointer profile) {
+    const auto& self = *static_cast<const BrowsingProfile*>(profile);
+    const char* uri = webkit_uri_scheme_request_get_uri(request);
+    quorvane::UrlParseResult parsed = quorvane::parseUrl(uri);
+    const quorvane::Url* url = std::get_if<quorvane::Url>(&parsed);
+    if (url == nullptr || url->host != assetHost) {
+        finishNotFound(request, uri);
+        return;
+    }
+    std::optional<FoundAsset> found = findAsset(
+        url->path, [&](std::string_view key) { return self.assets_.getAsset(key); });
+    if (!found) {
+        finishNotFound(request, uri);
+        return;
+    }
+    const auto size = static_cast<gint64>(found->bytes.size());
+    GBytes* bytes = g_bytes_new(found->bytes.data(), found->bytes.size());
+    GObjectPtr<GInputStream> stream =
+        GObjectPtr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes));
+    g_bytes_unref(bytes);
+    GObjectPtr<WebKitURISchemeResponse> response = GObjectPtr<WebKitURISchemeResponse>::adopt(
+        webkit_uri_scheme_response_new(stream.get(), size));
+    const std::string contentType(contentTypeFor(found->key));
+    webkit_uri_scheme_response_set_content_type(response.get(), contentType.c_str());
+    webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+}  // namespace vane

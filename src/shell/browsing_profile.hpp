@@ -1,0 +1,35 @@
+#pragma once
+// The browsing profile that every web view of the run shares, and the asset origin served in it.
+
+#include <string>
+
+#include <webkit2/webkit2.h>
+
+#include "asset_table.hpp"
+#include "gobject_ptr.hpp"
+
+namespace vane {
+
+class BrowsingProfile {
+public:
+    // Keeps the profile in "<user data folder>/<identifier>" and its cache in
+    // "<user cache folder>/<identifier>" (XDG), cookies in SQLite there, and serves `assets` on
+    // vane://localhost/. Fails the process ("Failed to setup app: ...") when a folder cannot
+    // be made.
+    BrowsingProfile(const std::string& identifier, const quorvane::AssetProvider& assets);
+
+    WebKitWebContext* webContext() const { return webContext_.get(); }
+
+    // Releases the web context and the data manager, after the last web view has gone, so that
+    // the engine writes out what it keeps for the profile.
+    void close();
+
+private:
+    static void answerAssetRequest(WebKitURISchemeRequest* request, gpointer profile);
+
+    const quorvane::AssetProvider& assets_;
+    GObjectPtr<WebKitWebsiteDataManager> dataManager_;
+    GObjectPtr<WebKitWebContext> webContext_;
+};
+
+}  // namespace vane

@@ -1,0 +1,133 @@
+#include "builder.hpp"
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <list>
+#include <memory>
+
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+#include <unistd.h>
+
+#include "app_window.hpp"
+#include "browsing_profile.hpp"
+#include "command_groups.hpp"
+#include "debug_text.hpp"
+#include "page_bridge.hpp"
+
+namespace vane {
+namespace {
+
+// The folder that holds the executable, where its resources live.
+std::filesystem::path resourceFolder() {
+    std::error_code error;
+    std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::filesystem::path() : executable.parent_path();
+}
+
+// Only a fixed runtime folder acts at run time: the web runtime is looked for there.
+void applyWebRuntimeInstallMode(const quorvane::WebRuntimeInstallMode& mode) {
+    if (const auto* fixed = std::get_if<quorvane::FixedRuntimeMode>(&mode)) {
+        const std::filesystem::path folder = resourceFolder() / fixed->folder;
+        setenv("WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", folder.c_str(), 1);
+    }
+}
+
+// The running shell: owns the context for the rest of the process.
+class Shell {
+public:
+    Shell(quorvane::AppContext context, CommandGroups groups, std::string key,
+          std::string startupScript)
+        : context_(std::move(context)),
+          groups_(std::move(groups)),
+          key_(std::move(key)),
+          startupScript_(std::move(startupScript)) {}
+
+    [[noreturn]] void run() {
+        g_idle_add_full(G_PRIORITY_DEFAULT, &Shell::setUp, this, nullptr);
+        g_unix_signal_add(SIGTERM, &Shell::quitSignal, this);
+        g_unix_signal_add(SIGINT, &Shell::quitSignal, this);
+        gtk_main();
+        // The last window is gone: the web views are destroyed; releasing the profile lets the
+        // engine write out cookies and storage before the process ends.
+        windows_.clear();
+        if (profile_) profile_->close();
+        std::fflush(stdout);
+        std::fflush(stderr);
+        _exit(0);
+    }
+
+private:
+    // Inside the event loop: the windows of the list whose `create` is true, in list order,
+    // then the asset table's set-up, then the builder's set-up step (the default one does
+    // nothing).
+    static gboolean setUp(gpointer shell) {
+        auto& self = *static_cast<Shell*>(shell);
+        self.profile_ = std::make_unique<BrowsingProfile>(self.context_.settings.identifier,
+                                                          *self.context_.assets);
+        const BridgeEndpoint bridge{self.key_, self.context_.commandAuthority, self.groups_};
+        for (const quorvane::WindowSettings& settings : self.context_.settings.windows) {
+            if (!settings.create) continue;
+            self.windows_.push_back(std::make_unique<AppWindow>(
+                settings, self.context_.defaultWindowIcon, self.profile_->webContext(),
+                self.startupScript_, bridge, [&self](AppWindow& window) {
+                    self.windowDestroyed(window);
+                }));
+        }
+        self.context_.assets->setupAssets();
+        return G_SOURCE_REMOVE;
+    }
+
+    void windowDestroyed(AppWindow& window) {
+        std::erase_if(windows_, [&](const auto& open) { return open.get() == &window; });
+        if (windows_.empty()) gtk_main_quit();
+    }
+
+    // SIGTERM and SIGINT close every window, as closing the last window does.
+    static gboolean quitSignal(gpointer shell) {
+        auto& self = *static_cast<Shell*>(shell);
+        if (self.windows_.empty()) {
+            gtk_main_quit();
+        } else {
+            std::vector<AppWindow*> open;
+            for (const auto& window : self.windows_) open.push_back(window.get());
+            for (AppWindow* window : open) window->close();
+        }
+        return G_SOURCE_CONTINUE;
+    }
+
+    quorvane::AppContext context_;
+    CommandGroups groups_;
+    std::string key_;
+    std::string startupScript_;
+    std::unique_ptr<BrowsingProfile> profile_;
+    std::vector<std::unique_ptr<AppWindow>> windows_;
+};
+
+}  // namespace
+
+std::string Error::debugForm() const {
+    switch (kind) {
+        case Kind::EventLoopCreation:
+            return "EventLoopCreation(" + quorvane::debugQuoted(message) + ")";
+    }
+    return quorvane::debugQuoted(message);
+}
+
+Builder::Builder() : bridgeKey_(drawBridgeKey()), startupScript_(bridgeStartupScript(bridgeKey_)) {}
+
+Error Builder::run(quorvane::AppContext context) && {
+    applyWebRuntimeInstallMode(context.settings.packaging.webRuntimeInstallMode);
+    // The client reads no command-line argument, GTK's own included.
+    if (!gtk_init_check(nullptr, nullptr)) {
+        return Error{Error::Kind::EventLoopCreation, "cannot open display"};
+    }
+    CommandGroups groups = CommandGroups::builtIn(context.settings.pluginSettings);
+    Shell shell(std::move(context), std::move(groups), std::move(bridgeKey_),
+                std::move(startupScript_));
+    shell.run();
+}
+
+}  // namespace vane

@@ -1,0 +1,114 @@
+#pragma once
+// Ownership of GLib resources: one reference of a GObject, one g_free-style block, one signal
+// connection. Each is released exactly once, by its destructor.
+
+#include <utility>
+
+#include <glib-object.h>
+
+namespace vane {
+
+// Holds one full reference of a GObject.
+template <class T>
+class GObjectPtr {
+public:
+    GObjectPtr() = default;
+
+    // Takes over a reference that the caller owns (the return value of a *_new function).
+    static GObjectPtr adopt(T* object) { return GObjectPtr(object); }
+    // Adds a reference of its own to an object that someone else owns. A floating reference
+    // is sunk, so that the new owner holds a full one.
+    static GObjectPtr borrow(T* object) {
+        if (object != nullptr) g_object_ref_sink(object);
+        return GObjectPtr(object);
+    }
+
+    GObjectPtr(const GObjectPtr&) = delete;
+    GObjectPtr& operator=(const GObjectPtr&) = delete;
+    GObjectPtr(GObjectPtr&& other) noexcept : object_(std::exchange(other.object_, nullptr)) {}
+    GObjectPtr& operator=(GObjectPtr&& other) noexcept {
+        if (this != &other) {
+            reset();
+            object_ = std::exchange(other.object_, nullptr);
+        }
+        return *this;
+    }
+    ~GObjectPtr() { reset(); }
+
+    void reset() {
+        if (T* object = std::exchange(object_, nullptr)) g_object_unref(object);
+    }
+
+    T* get() const { return object_; }
+    explicit operator bool() const { return object_ != nullptr; }
+
+private:
+    explicit GObjectPtr(T* object) : object_(object) {}
+
+    T* object_ = nullptr;
+};
+
+// A move-only block released with g_free (texts and arrays that GLib hands over).
+template <class T>
+class GFreePtr {
+public:
+    GFreePtr() = default;
+    explicit GFreePtr(T* block) : block_(block) {}
+    GFreePtr(const GFreePtr&) = delete;
+    GFreePtr& operator=(const GFreePtr&) = delete;
+    GFreePtr(GFreePtr&& other) noexcept : block_(std::exchange(other.block_, nullptr)) {}
+    GFreePtr& operator=(GFreePtr&& other) noexcept {
+        if (this != &other) {
+            g_free(block_);
+            block_ = std::exchange(other.block_, nullptr);
+        }
+        return *this;
+    }
+    ~GFreePtr() { g_free(block_); }
+
+    T* get() const { return block_; }
+    explicit operator bool() const { return block_ != nullptr; }
+
+private:
+    T* block_ = nullptr;
+};
+
+using GFreeText = GFreePtr<gchar>;
+
+// One signal handler, disconnected when the connection is destroyed (if the object has not
+// already dropped it). Holds a reference of the object, so the handler id stays meaningful.
+class SignalConnection {
+public:
+    SignalConnection() = default;
+    SignalConnection(gpointer instance, const char* signal, GCallback callback, gpointer data)
+        : instance_(GObjectPtr<GObject>::borrow(G_OBJECT(instance))),
+          id_(g_signal_connect(instance, signal, callback, data)) {}
+
+    SignalConnection(const SignalConnection&) = delete;
+    SignalConnection& operator=(const SignalConnection&) = delete;
+    SignalConnection(SignalConnection&& other) noexcept
+        : instance_(std::move(other.instance_)), id_(std::exchange(other.id_, 0)) {}
+    SignalConnection& operator=(SignalConnection&& other) noexcept {
+        if (this != &other) {
+            disconnect();
+            instance_ = std::move(other.instance_);
+            id_ = std::exchange(other.id_, 0);
+        }
+        return *this;
+    }
+    ~SignalConnection() { disconnect(); }
+
+    void disconnect() {
+        if (id_ != 0 && instance_ && g_signal_handler_is_connected(instance_.get(), id_)) {
+            g_signal_handler_disconnect(instance_.get(), id_);
+        }
+        id_ = 0;
+        instance_.reset();
+    }
+
+private:
+    GObjectPtr<GObject> instance_;
+    gulong id_ = 0;
+};
+
+}  // namespace vane

@@ -1,0 +1,103 @@
+#include "page_bridge.hpp"
+
+#include <array>
+#include <cerrno>
+#include <cstdint>
+
+#include <sys/random.h>
+
+#include "failure.hpp"
+#include "os_error.hpp"
+
+namespace vane {
+namespace {
+
+constexpr std::size_t keyBytes = 32;
+
+// Everything the script needs from the page's globals is taken at document start, before any
+// script of the page runs, so that nothing the page later replaces (Promise, Reflect, the
+// handler's postMessage) ever sees the key.
+constexpr std::string_view scriptBeforeKey = R"js((function () {
+  "use strict";
+  var handlers = window.webkit && window.webkit.messageHandlers;
+  var handler = handlers && handlers.vane;
+  if (!handler) return;
+  var post = handler.postMessage;
+  var apply = Reflect.apply;
+  var then = Promise.prototype.then;
+  var PromiseConstructor = Promise;
+  var closest = Element.prototype.closest;
+  var ElementConstructor = Element;
+  var freeze = Object.freeze;
+  var key = ")js";
+
+constexpr std::string_view scriptAfterKey = R"js(";
+  function settle(reply, resolve, reject) {
+    if (reply === null || typeof reply !== "object") return;
+    if (reply.ok === true) resolve(reply.value);
+    else if (typeof reply.error === "string") reject(reply.error);
+  }
+  function invoke(command, args) {
+    return new PromiseConstructor(function (resolve, reject) {
+      var message = { command: command, args: args === undefined ? {} : args, key: key };
+      var sent = apply(post, handler, [message]);
+      apply(then, sent, [function (reply) { settle(reply, resolve, reject); }, function () {}]);
+    });
+  }
+  function ignore() {}
+  function inDragRegion(event) {
+    var target = event.target;
+    return target instanceof ElementConstructor &&
+        apply(closest, target, ["[data-vane-drag-region]"]) !== null;
+  }
+  window.addEventListener("mousedown", function (event) {
+    if (event.button !== 0 || !inDragRegion(event)) return;
+    apply(then, invoke("plugin:window|start_dragging"), [undefined, ignore]);
+  });
+  window.addEventListener("dblclick", function (event) {
+    if (!inDragRegion(event)) return;
+    apply(then, invoke("plugin:window|internal_toggle_maximize"), [undefined, ignore]);
+  });
+  Object.defineProperty(window, "__vaneBridge", {
+    value: freeze({ invoke: freeze(invoke) }),
+    enumerable: false,
+    writable: false,
+    configurable: false
+  });
+})();
+)js";
+
+}  // namespace
+
+std::string drawBridgeKey() {
+    std::array<std::uint8_t, keyBytes> bytes{};
+    std::size_t filled = 0;
+    while (filled < bytes.size()) {
+        ssize_t got = getrandom(bytes.data() + filled, bytes.size() - filled, 0);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            quorvane::runtime::fail("unable to draw the bridge key: " +
+                                    quorvane::runtime::lastOsError().debugForm());
+        }
+        filled += static_cast<std::size_t>(got);
+    }
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string key;
+    key.reserve(2 * keyBytes);
+    for (std::uint8_t byte : bytes) {
+        key += digits[byte >> 4];
+        key += digits[byte & 0x0F];
+    }
+    return key;
+}
+
+std::string bridgeStartupScript(std::string_view key) {
+    std::string script;
+    script.reserve(scriptBeforeKey.size() + key.size() + scriptAfterKey.size());
+    script += scriptBeforeKey;
+    script += key;
+    script += scriptAfterKey;
+    return script;
+}
+
+}  // namespace vane

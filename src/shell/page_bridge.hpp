@@ -1,0 +1,26 @@
+#pragma once
+// The page side of the command bridge: the run's key and the script that carries it. GTK-free.
+
+#include <string>
+#include <string_view>
+
+namespace vane {
+
+// The name of the script message handler through which the bridge posts.
+inline constexpr std::string_view bridgeHandlerName = "vane";
+// Pages mark the elements by which the window can be dragged with this attribute.
+inline constexpr std::string_view dragRegionAttribute = "data-vane-drag-region";
+
+// A fresh key for one run: 32 bytes from the system's cryptographic random source, as 64
+// lower-case hexadecimal digits. Fails the process when the source cannot be read.
+std::string drawBridgeKey();
+
+// The script injected at document start into every top-level page. It defines
+// window.__vaneBridge (non-enumerable, frozen) whose invoke(command, args) posts
+// {command, args, key} to the handler "vane" and returns a promise that settles with the
+// shell's answer: the value, or the error text as a plain string. The key lives only inside the
+// script's closure. The same script makes elements with the drag-region attribute drag the
+// window on a primary-button press and toggle its maximised state on a double click.
+std::string bridgeStartupScript(std::string_view key);
+
+}  // namespace vane

@@ -1,0 +1,174 @@
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "bridge_decision.hpp"
+#include "command_groups.hpp"
+#include "permission_catalogue.hpp"
+
+namespace vane {
+namespace {
+
+using quorvane::AccessEntry;
+using quorvane::CommandAuthority;
+using quorvane::PageOrigin;
+using quorvane::ResolvedAccessTable;
+
+const std::string runKey(64, 'a');
+constexpr std::string_view panelUrl = "https://painel.quorvane.com/?desktop=1";
+constexpr std::string_view localUrl = "vane://localhost/index.html";
+
+std::string message(std::string_view command, std::string_view key = runKey,
+                    nlohmann::json args = nlohmann::json::object()) {
+    return nlohmann::json{{"command", command}, {"key", key}, {"args", std::move(args)}}.dump();
+}
+
+// What the page's pending call settles with, written the way a test reads it: "dropped",
+// "rejected: <text>" or "resolved: <json>".
+std::string settle(std::string_view json, std::string_view url,
+                   const CommandAuthority& authority) {
+    static const CommandGroups groups = CommandGroups::builtIn({});
+    const DecidedMessage decided = decideMessage(json, runKey, {"main", "main", url}, authority);
+    const std::optional<Answer> answer = answerFor(decided, groups);
+    if (!answer) return "dropped";
+    if (const auto* rejected = std::get_if<Rejected>(&*answer)) return "rejected: " + rejected->text;
+    return "resolved: " + std::get<Resolved>(*answer).value.dump();
+}
+
+TEST(PageClassification, OnlyTheAssetOriginIsLocal) {
+    for (std::string_view url : {"vane://localhost/", "vane://localhost/index.html",
+                                 "VANE://LOCALHOST/x", "vane://localhost:9/a?b#c"}) {
+        EXPECT_EQ(classifyPage(url), PageOrigin::Kind::Local) << url;
+    }
+    for (std::string_view url :
+         {panelUrl, std::string_view("https://localhost/"), std::string_view("vane://other/"),
+          std::string_view("vane://app.localhost/"), std::string_view("http://127.0.0.1:8000/"),
+          std::string_view("about:blank"), std::string_view(""),
+          std::string_view("vane:localhost")}) {
+        EXPECT_EQ(classifyPage(url), PageOrigin::Kind::Remote) << url;
+    }
+}
+
+TEST(BridgeAnswers, EmptyGrantTable) {
+    const CommandAuthority authority(quorvane::buildPermissionCatalogue(), ResolvedAccessTable{});
+    struct Case {
+        std::string_view command;
+        std::string_view url;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"plugin:window|title", panelUrl, "rejected: Command plugin:window|title not allowed by ACL"},
+        {"plugin:window|title", localUrl, "rejected: Command plugin:window|title not allowed by ACL"},
+        {"plugin:nope|nothing", panelUrl, "rejected: Command plugin:nope|nothing not allowed by ACL"},
+        {"plugin:window", panelUrl, "rejected: Command plugin:window not allowed by ACL"},
+        {"plugin:", localUrl, "rejected: Command plugin: not allowed by ACL"},
+        {"", panelUrl, "rejected: Command  not allowed by ACL"},
+        {"greet", panelUrl, "rejected: Command greet not allowed by ACL"},
+        {"greet", localUrl, "rejected: Command greet not found"},
+        {"", localUrl, "rejected: Command  not found"},
+        {"plugin:window|start_dragging", panelUrl,
+         "rejected: Command plugin:window|start_dragging not allowed by ACL"},
+        {"plugin:window|internal_toggle_maximize", panelUrl,
+         "rejected: Command plugin:window|internal_toggle_maximize not allowed by ACL"},
+        {"Plugin:window|title", localUrl, "rejected: Command Plugin:window|title not found"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(settle(message(c.command), c.url, authority), c.expected)
+            << c.command << " from " << c.url;
+    }
+}
+
+TEST(BridgeAnswers, ChannelFetchIsAnsweredWithoutTheAuthority) {
+    const CommandAuthority authority(quorvane::buildPermissionCatalogue(), ResolvedAccessTable{});
+    for (std::string_view url : {panelUrl, localUrl}) {
+        EXPECT_EQ(settle(message(channelFetchCommand, runKey, {{"id", 7}}), url, authority),
+                  "rejected: data channel 7 not found");
+        EXPECT_EQ(settle(message(channelFetchCommand, runKey, {{"id", "7"}}), url, authority),
+                  "rejected: data channel id must be an unsigned integer");
+    }
+    // Only the exact text is exempt.
+    EXPECT_EQ(settle(message("plugin:__vane_channel__|fetch "), panelUrl, authority),
+              "rejected: Command plugin:__vane_channel__|fetch  not allowed by ACL");
+}
+
+TEST(BridgeAnswers, MessagesWithoutTheRunsKeyAreDropped) {
+    const CommandAuthority authority(quorvane::buildPermissionCatalogue(), ResolvedAccessTable{});
+    const std::vector<std::string> messages = {
+        message("plugin:window|title", std::string(64, 'b')),
+        message("plugin:window|title", runKey.substr(1)),
+        message("plugin:window|title", runKey + "a"),
+        message("plugin:window|title", ""),
+        R"({"command":"plugin:window|title","args":{}})",
+        nlohmann::json{{"command", "greet"}, {"key", 7}, {"args", nullptr}}.dump(),
+        nlohmann::json{{"command", 7}, {"key", runKey}, {"args", nullptr}}.dump(),
+        nlohmann::json{{"command", "greet"}, {"key", runKey}}.dump(),
+        nlohmann::json::array({"greet", runKey}).dump(),
+        "\"" + runKey + "\"",
+        "",
+        "{not json",
+    };
+    for (const std::string& json : messages) {
+        for (std::string_view url : {panelUrl, localUrl}) {
+            EXPECT_EQ(settle(json, url, authority), "dropped") << json;
+            const DecidedMessage decided = decideMessage(json, runKey, {"main", "main", url},
+                                                         authority);
+            const std::string& reason = std::get<Dropped>(decided.decision).reason;
+            EXPECT_EQ(reason.find('\n'), std::string::npos);
+            EXPECT_EQ(reason.find(runKey), std::string::npos);
+        }
+    }
+    // Also the channel fetch needs the key.
+    EXPECT_EQ(settle(message(channelFetchCommand, "wrong"), panelUrl, authority), "dropped");
+}
+
+TEST(BridgeAnswers, GrantedGroupCommandWithoutABodyIsNotFound) {
+    ResolvedAccessTable table;
+    const std::vector<std::string> granted = {"plugin:window|title", "plugin:nope|thing",
+                                              "plugin:window", "greet"};
+    for (const std::string& command : granted) {
+        table.allowedByCommand.insert(
+            command, {AccessEntry{std::nullopt, {"main"}, {}, quorvane::LocalPages{}}});
+    }
+    const CommandAuthority authority(quorvane::PermissionCatalogue{}, std::move(table));
+
+    const DecidedMessage decided =
+        decideMessage(message("plugin:window|title"), runKey, {"main", "main", localUrl},
+                      authority);
+    const auto* allowed = std::get_if<Allowed>(&decided.decision);
+    ASSERT_NE(allowed, nullptr);
+    EXPECT_EQ(allowed->group, "window");
+    EXPECT_EQ(allowed->command, "title");
+    EXPECT_EQ(allowed->entries.size(), 1u);
+
+    for (const std::string& command : granted) {
+        EXPECT_EQ(settle(message(command), localUrl, authority),
+                  "rejected: Command " + command + " not found")
+            << command;
+    }
+    // The grant is for local pages: the panel is still refused.
+    EXPECT_EQ(settle(message("plugin:window|title"), panelUrl, authority),
+              "rejected: Command plugin:window|title not allowed by ACL");
+}
+
+TEST(BridgeAnswers, ChecksAppCommandsPutsLocalAppCommandsToTheAuthority) {
+    ResolvedAccessTable table;
+    table.checksAppCommands = true;
+    const CommandAuthority authority(quorvane::PermissionCatalogue{}, std::move(table));
+    EXPECT_EQ(settle(message("greet"), localUrl, authority),
+              "rejected: Command greet not allowed by ACL");
+}
+
+TEST(CommandGroups, BuiltInGroupsInRegistrationOrder) {
+    const CommandGroups groups = CommandGroups::builtIn({});
+    const std::vector<std::string_view> expected = {"path", "event", "window", "webview", "app",
+                                                    "resources", "image", "menu",
+                                                    "__vane_channel__"};
+    EXPECT_EQ(groups.names(), expected);
+    EXPECT_EQ(groups.find("tray"), nullptr);
+}
+
+}  // namespace
+}  // namespace vane
