@@ -7,43 +7,8 @@
 #include <string_view>
 #include <utility>
 #include <variant>
-#include <version>
 
-#if defined(__cpp_lib_source_location)
-#include <source_location>
-namespace quorvane {
-using SourceLocation = std::source_location;
-}  // namespace quorvane
-#else
-namespace quorvane {
-// For a standard library without std::source_location for this compiler (clang 14 with
-// libstdc++ 12, as in the fuzzing build): the same members, filled by the compiler's builtins.
-class SourceLocation {
-public:
-    static constexpr SourceLocation current(const char* file = __builtin_FILE(),
-                                            const char* function = __builtin_FUNCTION(),
-                                            std::uint_least32_t line = __builtin_LINE(),
-                                            std::uint_least32_t column = __builtin_COLUMN()) {
-        SourceLocation location;
-        location.file_ = file;
-        location.function_ = function;
-        location.line_ = line;
-        location.column_ = column;
-        return location;
-    }
-    constexpr const char* file_name() const noexcept { return file_; }
-    constexpr const char* function_name() const noexcept { return function_; }
-    constexpr std::uint_least32_t line() const noexcept { return line_; }
-    constexpr std::uint_least32_t column() const noexcept { return column_; }
-
-private:
-    const char* file_ = "";
-    const char* function_ = "";
-    std::uint_least32_t line_ = 0;
-    std::uint_least32_t column_ = 0;
-};
-}  // namespace quorvane
-#endif
+#include "source_location.hpp"
 
 namespace quorvane {
 

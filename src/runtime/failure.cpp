@@ -19,7 +19,7 @@ std::string_view threadNameForReport() {
 
 void setCurrentThreadName(std::string_view name) { currentThreadName = name; }
 
-void writeFailureReport(std::string_view message, const std::source_location& location) {
+void writeFailureReport(std::string_view message, const SourceLocation& location) {
     std::string report = "thread '";
     report += threadNameForReport();
     report += "' (" + std::to_string(gettid()) + ") failed at ";
@@ -33,7 +33,7 @@ void writeFailureReport(std::string_view message, const std::source_location& lo
     std::fflush(stderr);
 }
 
-void fail(std::string_view message, std::source_location location) {
+void fail(std::string_view message, SourceLocation location) {
     writeFailureReport(message, location);
     std::fflush(stdout);
     std::fflush(stderr);

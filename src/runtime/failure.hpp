@@ -3,11 +3,12 @@
 // without has failed. A report names the thread, its number, the source location of the failing
 // call and the message; the process then ends with status 101 without running destructors.
 
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <variant>
+
+#include "source_location.hpp"
 
 namespace quorvane::runtime {
 
@@ -18,12 +19,12 @@ inline constexpr int failureExitStatus = 101;
 void setCurrentThreadName(std::string_view name);
 
 // Writes the calling thread's failure report to standard error; does not end the process.
-void writeFailureReport(std::string_view message, const std::source_location& location);
+void writeFailureReport(std::string_view message, const SourceLocation& location);
 
 // Writes the calling thread's failure report, flushes standard output and standard error and
 // ends the process with status 101.
 [[noreturn]] void fail(std::string_view message,
-                       std::source_location location = std::source_location::current());
+                       SourceLocation location = SourceLocation::current());
 
 // Writes `line` (which ends in a line break) to standard error, flushes both streams and ends the
 // process with status 101.
@@ -33,7 +34,7 @@ void writeFailureReport(std::string_view message, const std::source_location& lo
 // debug form, at the caller's location.
 template <class T, class E>
 T expect(std::variant<T, E> result, std::string_view text,
-         std::source_location location = std::source_location::current()) {
+         SourceLocation location = SourceLocation::current()) {
     if (const E* error = std::get_if<E>(&result)) {
         std::string message(text);
         message += ": ";

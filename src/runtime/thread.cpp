@@ -1,7 +1,6 @@
 #include "thread.hpp"
 
 #include <exception>
-#include <source_location>
 #include <typeinfo>
 
 #include "context_error.hpp"
@@ -35,10 +34,10 @@ void reportCurrentException() {
     } catch (const ContextBuildError& error) {
         writeFailureReport(error.what(), error.location());
     } catch (const std::exception& error) {
-        writeFailureReport(error.what(), std::source_location::current());
+        writeFailureReport(error.what(), SourceLocation::current());
     } catch (...) {
         writeFailureReport("the thread ended with an exception that is not a std::exception",
-                           std::source_location::current());
+                           SourceLocation::current());
     }
 }
 
