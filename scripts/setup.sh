@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev
   binutils-mingw-w64-x86-64 imagemagick
-  xvfb xauth x11-utils xdotool
+  xvfb xauth x11-utils xdotool libx11-dev libxtst-dev
   python3
 )
 

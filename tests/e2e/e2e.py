@@ -1,0 +1,461 @@
+#!/usr/bin/python3
+"""End-to-end tests of the client: the real binaries under Xvfb, pages served on 127.0.0.1.
+
+    e2e.py CONFIG SCENARIO
+
+CONFIG is the JSON file that tests/e2e/CMakeLists.txt writes into the build tree (the client
+variants, the helper, the ports compiled into the variants); SCENARIO is one of SCENARIOS below.
+Each scenario is one CTest entry."""
+
+import json
+import os
+import re
+import resource
+import shutil
+import signal
+import sys
+import tempfile
+
+from harness import (Session, check, check_equal, failure_reports, file_route, html_route,
+                     png_argb, wait_for)
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+PAGES = os.path.join(HERE, "pages")
+
+# The client's own texts.
+TITLE = "Quorvane"
+SHELL_BUILD_FAILED = "erro ao executar o Quorvane Desktop: "
+THREAD_START_FAILED = "unable to create thread with 8MiB stack: "
+SETUP_FAILED = "Failed to setup app: "
+CONTEXT_FAILED_LINE = re.compile(r"[^\n]*context[^\n]*\n")
+
+
+def refused(command):
+    return f"Command {command} not allowed by ACL"
+
+
+def not_found(command):
+    return f"Command {command} not found"
+
+
+# ---------------------------------------------------------------------------------------------
+# The panel page and the cases it runs
+
+
+def panel_routes(cases=(), extra=None):
+    with open(os.path.join(PAGES, "index.html.in"), encoding="utf-8") as f:
+        page = f.read().replace("@E2E_SERVER@", "")
+    routes = {
+        "/": html_route(page),
+        "/probe.js": file_route(os.path.join(PAGES, "probe.js"), "text/javascript"),
+        "/cases": cases_route(cases),
+    }
+    routes.update(extra or {})
+    return routes
+
+
+def cases_route(cases):
+    body = json.dumps(list(cases)).encode()
+    return lambda request: (200, [("Content-Type", "application/json")], body)
+
+
+REFUSED, NOT_FOUND, ANSWERED = "refused", "not found", "answered"
+
+# Commands that a page sends through window.__vaneBridge.invoke, with the answer that a remote
+# page (the hosted panel) and a local page (on the asset origin) get: nothing is granted, so
+# every group command and every application command of the panel is refused; an application
+# command of a local page is not found; the channel fetch is not the authority's to refuse.
+BRIDGE_CASES = [
+    ("group command of a default set", "plugin:window|title", REFUSED, REFUSED),
+    ("unknown command of a known group", "plugin:window|no_such_command", REFUSED, REFUSED),
+    ("unknown group", "plugin:no_such_group|title", REFUSED, REFUSED),
+    ("plugin: without |", "plugin:window", REFUSED, REFUSED),
+    ("plugin: alone", "plugin:", REFUSED, REFUSED),
+    ("empty command", "", REFUSED, REFUSED),
+    ("drag region maximize", "plugin:window|internal_toggle_maximize", REFUSED, REFUSED),
+    ("application command", "greet", REFUSED, NOT_FOUND),
+    ("application command with a capital Plugin:", "Plugin:window|title", REFUSED, NOT_FOUND),
+    ("channel fetch", "plugin:__vane_channel__|fetch", ANSWERED, ANSWERED),
+]
+
+# Messages posted to the message handler directly, past the bridge: none carries the run's key,
+# so none gets an answer (WebKit settles a message without a reply with undefined).
+UNKEYED_MESSAGES = [
+    ("wrong key", {"command": "plugin:window|title", "args": {}, "key": "wrong"}),
+    ("no key", {"command": "greet", "args": {}}),
+    ("not an object", "greet"),
+]
+
+# Requests on the asset origin from the local page, and the fixture page that answers each.
+ASSET_REQUESTS = [
+    ("/", "index"),
+    ("/index.html", "index"),
+    ("/about", "about"),
+    ("/about.html", "about"),
+    ("/about/", "about"),
+    ("/%61bout", "about"),
+    ("/docs", "docs"),
+    ("/docs/", "docs"),
+    ("/no/such/page", "index"),
+]
+
+
+def bridge_cases(local):
+    cases = [{"name": name, "via": "bridge", "command": command, "args": {}, "wait": 5000}
+             for name, command, _, _ in BRIDGE_CASES]
+    if local:
+        cases += [{"name": f"asset {path}", "via": "fetch", "url": path}
+                  for path, _ in ASSET_REQUESTS]
+    else:
+        cases += [{"name": name, "via": "message", "message": message, "wait": 1500}
+                  for name, message in UNKEYED_MESSAGES]
+    return cases
+
+
+def check_bridge_answers(results, local):
+    problems = []
+    for name, command, remote_answer, local_answer in BRIDGE_CASES:
+        got = results.get(name)
+        expected = local_answer if local else remote_answer
+        if expected == ANSWERED:
+            ok = (got and got["state"] in ("resolved", "rejected")
+                  and got.get("value") != refused(command))
+        else:
+            text = refused(command) if expected == REFUSED else not_found(command)
+            ok = got == {"state": "rejected", "type": "string", "value": text}
+            expected = repr(text)
+        if not ok:
+            problems.append(f"{command!r} ({name}): expected {expected}, got {got!r}")
+    check(not problems, "wrong answers of the bridge:\n  " + "\n  ".join(problems))
+
+
+def check_page_environment(ready, href):
+    check_equal(ready["href"], href, "the page's address")
+    check_equal((ready["bridge"], ready["invoke"]), ("object", "function"),
+                "window.__vaneBridge and its invoke")
+    check(ready["frozen"], "window.__vaneBridge is not frozen")
+    check(not ready["enumerable"], "window.__vaneBridge is enumerable")
+    check(ready["handler"], "the page has no message handler \"vane\"")
+
+
+def close_and_expect_clean_exit(session, client, window):
+    session.probe.close(window)
+    status = client.wait(20, "the client to end after WM_DELETE_WINDOW")
+    check_equal(status, 0, "exit status after the window was closed")
+    return client.stderr()
+
+
+# ---------------------------------------------------------------------------------------------
+# Scenarios
+
+
+def scenario_window(config):
+    """One window as the X server sees it, the first request, and closing it as a window manager
+    does: status 0, nothing on standard error."""
+    with Session(config, "window") as s:
+        s.start_x()
+        watcher = s.watch()
+        server = s.serve(config["panel_port"], panel_routes())
+        client = s.launch(config["clients"]["panel"])
+        server.report("ready", 60)
+        window = s.main_window(client)
+        windows = s.probe.windows()
+        check_equal(len(windows), 1, "number of mapped top-level windows")
+
+        check_equal(window["net_wm_name"], TITLE, "_NET_WM_NAME")
+        check_equal(window["wm_name"], TITLE, "WM_NAME")
+        check_equal((window["width"], window["height"]), (1440, 900), "inner size")
+        check_equal((window["x"], window["y"]), (240, 90), "position on the 1920x1080 screen")
+        hints = window["normal_hints"]
+        check(hints is not None, "the window has no WM_NORMAL_HINTS")
+        check_equal(hints["min"], [1024, 700], "minimum size in WM_NORMAL_HINTS")
+        check_equal(hints["max"], None, "maximum size in WM_NORMAL_HINTS")
+        check("WM_DELETE_WINDOW" in window["protocols"], "WM_DELETE_WINDOW is not in WM_PROTOCOLS")
+        check_equal(window["pid"], client.pid, "_NET_WM_PID")
+        check("_NET_WM_STATE_MAXIMIZED_VERT" not in window["state"], "the window is maximised")
+
+        icons = {(i["width"], i["height"]): i["argb"] for i in window["icons"]}
+        check((32, 32) in icons, f"no 32x32 icon in _NET_WM_ICON (sizes: {list(icons)})")
+        expected = "".join(f"{p:08x}" for row in png_argb(config["icon_png"]) for p in row)
+        check_equal(icons[(32, 32)][:8], expected[:8], "first pixel of the 32x32 icon")
+        check(icons[(32, 32)] == expected, "the 32x32 icon differs from icons/32x32.png")
+
+        first = server.page_requests()[0]
+        check_equal((first.path, first.query), ("/", "desktop=1"), "the first request")
+        check_equal(watcher.mapped_windows(), [window["id"]], "windows mapped during the run")
+
+        stderr = close_and_expect_clean_exit(s, client, window)
+        check_equal(stderr, "", "standard error")
+
+
+def scenario_sigterm(config):
+    """SIGTERM ends the client like a quit message: status 0, nothing on standard error."""
+    with Session(config, "sigterm") as s:
+        s.start_x()
+        server = s.serve(config["panel_port"], panel_routes())
+        client = s.launch(config["clients"]["panel"])
+        server.report("ready", 60)
+        s.main_window(client)
+        os.kill(client.pid, signal.SIGTERM)
+        check_equal(client.wait(20, "the client to end after SIGTERM"), 0, "exit status")
+        check_equal(client.stderr(), "", "standard error")
+
+
+def scenario_bridge_remote(config):
+    """The bridge's answers to the hosted panel (a remote page), and messages without the run's
+    key, which get no answer and one line each on standard error that does not hold the key."""
+    with Session(config, "bridge-remote") as s:
+        s.start_x()
+        server = s.serve(config["panel_port"], panel_routes(bridge_cases(local=False)))
+        client = s.launch(config["clients"]["panel"])
+        ready = server.report("ready", 60)
+        check_page_environment(ready, f"http://127.0.0.1:{config['panel_port']}/?desktop=1")
+        report = server.report("results", 60)
+        results = report["results"]
+        check_bridge_answers(results, local=False)
+
+        for name, _ in UNKEYED_MESSAGES:
+            got = results.get(name)
+            check(got in ({"state": "pending"}, {"state": "resolved", "type": "undefined"}),
+                  f"a message without the key ({name}) got an answer: {got!r}")
+
+        window = s.main_window(client)
+        stderr = close_and_expect_clean_exit(s, client, window)
+        lines = stderr.splitlines()
+        check_equal(len(lines), len(UNKEYED_MESSAGES),
+                    f"lines on standard error (one per message without the key):\n{stderr}")
+        sent_keys = {m["key"] for _, m in UNKEYED_MESSAGES if isinstance(m, dict) and "key" in m}
+        for key in set(report["keys"]) - sent_keys:
+            check(key not in stderr, "standard error shows the bridge key")
+        check(not re.search(r"[0-9A-Za-z+/=_-]{32,}", stderr),
+              f"standard error holds something that looks like a key:\n{stderr}")
+
+
+def scenario_bridge_local(config):
+    """The bridge's answers to a page on the asset origin, and how that origin answers paths."""
+    with Session(config, "bridge-local") as s:
+        s.start_x()
+        server = s.serve(config["local_port"], {"/cases": cases_route(bridge_cases(local=True))})
+        client = s.launch(config["clients"]["local"])
+        ready = server.report("ready", 60)
+        check_page_environment(ready, "vane://localhost/")
+        results = server.report("results", 60)["results"]
+        check_bridge_answers(results, local=True)
+
+        problems = []
+        for path, page in ASSET_REQUESTS:
+            got = results.get(f"asset {path}")
+            if not (got and got["state"] == "fetched" and got["status"] == 200
+                    and f"e2e-page:{page}" in got["text"]):
+                problems.append(f"{path}: expected the page {page!r}, got {got!r}")
+        check(not problems, "wrong answers of the asset origin:\n  " + "\n  ".join(problems))
+
+        window = s.main_window(client)
+        check_equal(close_and_expect_clean_exit(s, client, window), "", "standard error")
+
+
+def scenario_drag_region(config):
+    """A press and drag, then a double click, on the page's drag region: the shell's drag-region
+    script asks for a window drag and a maximize, both refused, so the window stays where it is,
+    as it is, and the client runs on."""
+    with Session(config, "drag-region") as s:
+        s.start_x()
+        watcher = s.watch()
+        server = s.serve(config["panel_port"], panel_routes())
+        client = s.launch(config["clients"]["panel"])
+        server.report("ready", 60)
+        before = s.main_window(client)
+        mark = watcher.mark()
+
+        # The region is the top 200 pixels of the page.
+        x, y = before["x"] + 720, before["y"] + 100
+        s.probe.drag(x, y, x + 300, y + 200)
+        server.report("input", 20, lambda r: r["type"] == "mouseup")
+        s.probe.double_click(x, y)
+        seen = server.report("input", 20, lambda r: r["type"] == "dblclick")
+
+        check(client.running(), "the client ended during the drag")
+        after = s.probe.windows()
+        check_equal(len(after), 1, "number of windows")
+        keys = ("id", "x", "y", "width", "height", "state")
+        check_equal({k: after[0][k] for k in keys}, {k: before[k] for k in keys},
+                    "the window after the drag and the double click")
+        requests = [e["type"] for e in watcher.since(mark) if e["event"] == "message"]
+        check_equal(requests, [], "requests to the window manager")
+        # If the page's handle of the message handler saw the shell's script at work, it sent
+        # exactly the two refused commands.
+        if seen["commands"]:
+            check_equal(set(seen["commands"]),
+                        {"plugin:window|start_dragging", "plugin:window|internal_toggle_maximize"},
+                        "commands sent by the drag-region script")
+
+        check_equal(close_and_expect_clean_exit(s, client, after[0]), "", "standard error")
+
+
+def scenario_cookie_restart(config):
+    """A cookie that the panel sets is sent again by the next run of the client, which finds it
+    in the browsing profile; the profile is all that the client leaves in the data folder."""
+    token = os.urandom(8).hex()
+
+    def panel(request):
+        headers = [("Content-Type", "text/html; charset=utf-8")]
+        if "quorvane_e2e=" not in request.headers.get("Cookie", ""):
+            headers.append(("Set-Cookie", f"quorvane_e2e={token}; Max-Age=86400; Path=/; "
+                                          "HttpOnly; SameSite=Lax"))
+        return 200, headers, page(request)[2]
+
+    with Session(config, "cookie-restart") as s:
+        s.start_x()
+        routes = panel_routes()
+        page = routes["/"]
+        routes["/"] = panel
+        server = s.serve(config["panel_port"], routes)
+        for run in (1, 2):
+            start = len(server.page_requests())
+            client = s.launch(config["clients"]["panel"], name=f"run{run}")
+            server.report("ready", 60, index=run - 1)
+            first = server.page_requests()[start]
+            cookie = first.headers.get("Cookie", "")
+            if run == 1:
+                check("quorvane_e2e=" not in cookie, f"a fresh profile sent a cookie: {cookie}")
+            else:
+                check(f"quorvane_e2e={token}" in cookie.split("; "),
+                      f"the cookie did not survive the restart; Cookie: {cookie!r}")
+            window = s.main_window(client)
+            check_equal(close_and_expect_clean_exit(s, client, window), "",
+                        f"standard error of run {run}")
+        check(os.path.isdir(os.path.join(s.data_home, "com.quorvane.desktop")),
+              "no browsing profile in $XDG_DATA_HOME/com.quorvane.desktop")
+        check_equal(sorted(os.listdir(s.data_home)), ["com.quorvane.desktop"],
+                    "what the client left in $XDG_DATA_HOME")
+
+
+def scenario_no_display(config):
+    """Without DISPLAY and WAYLAND_DISPLAY the shell cannot be built."""
+    with Session(config, "no-display") as s:
+        client = s.launch(config["clients"]["product"],
+                          env=s.environment(DISPLAY=None, WAYLAND_DISPLAY=None))
+        check_equal(client.wait(30), 101, "exit status")
+        stderr = client.stderr()
+        reports = failure_reports(stderr)
+        check(len(reports) == 1 and reports[0].end() == len(stderr),
+              f"standard error is not one failure report:\n{stderr}")
+        check_equal(reports[0]["name"], "main", "thread of the failure report")
+        check(reports[0]["message"].startswith(SHELL_BUILD_FAILED),
+              f"the message does not start with {SHELL_BUILD_FAILED!r}:\n{stderr}")
+
+
+def check_context_failure(config, variant, what):
+    """A context that cannot be built: the context thread's report, then main's fixed line,
+    status 101, and no window (nothing is created on the X server at all)."""
+    with Session(config, variant) as s:
+        s.start_x()
+        watcher = s.watch()
+        client = s.launch(config["clients"][variant])
+        check_equal(client.wait(30), 101, "exit status")
+        stderr = client.stderr()
+        reports = failure_reports(stderr)
+        check(len(reports) == 1, f"standard error does not hold one failure report:\n{stderr}")
+        name = reports[0]["name"]
+        check("context" in name and len(name) == 32,
+              f"the report is not the context thread's (32-character name): {name!r}")
+        check(what in reports[0]["message"], f"the report does not mention {what}:\n{stderr}")
+        rest = stderr[reports[0].end():]
+        check(CONTEXT_FAILED_LINE.fullmatch(rest),
+              f"the report is not followed by one line on the context:\n{stderr}")
+        check_equal(watcher.since(1), [], "what the client did on the X server")
+
+
+def scenario_bad_url(config):
+    check_context_failure(config, "bad_url", "Url")
+
+
+def scenario_bad_version(config):
+    check_context_failure(config, "bad_version", "1.0")
+
+
+def scenario_thread_refused(config):
+    """The system refuses the context thread: a process limit of one for the user that runs the
+    client. Root is exempt from RLIMIT_NPROC (CAP_SYS_RESOURCE), so as root the client runs as
+    the unprivileged uid 65534 (nobody), from a copy that this uid can read. The limit is set
+    after the switch of user, in the child just before exec: the kernel checks RLIMIT_NPROC at
+    setuid and at clone, and execve fails only if the limit was already exceeded at setuid; so
+    exec works whatever else runs as that uid, and the first pthread_create fails with EAGAIN,
+    since the uid's process count is then at least one. The same holds without root (no switch),
+    on any Linux."""
+    with Session(config, "thread-refused") as s:
+        folder = tempfile.mkdtemp(prefix="quorvane-e2e-bin-")
+        try:
+            os.chmod(folder, 0o755)
+            binary = os.path.join(folder, "quorvane-desktop")
+            shutil.copy2(config["clients"]["product"], binary)
+            os.chmod(binary, 0o755)
+
+            def limit_processes():
+                resource.setrlimit(resource.RLIMIT_NPROC, (1, 1))
+
+            switch = {"user": 65534, "group": 65534, "extra_groups": []} if os.geteuid() == 0 \
+                else {}
+            client = s.launch(binary, env=s.environment(DISPLAY=None),
+                              preexec_fn=limit_processes, **switch)
+            check_equal(client.wait(30), 101, "exit status")
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
+        stderr = client.stderr()
+        reports = failure_reports(stderr)
+        check(len(reports) == 1 and reports[0].end() == len(stderr),
+              f"standard error is not one failure report:\n{stderr}")
+        check_equal(reports[0]["name"], "main", "thread of the failure report")
+        message = reports[0]["message"]
+        check(message.startswith(THREAD_START_FAILED),
+              f"the message does not start with {THREAD_START_FAILED!r}:\n{stderr}")
+        check("11" in message and "Resource temporarily unavailable" in message,
+              f"the message does not carry the system error EAGAIN:\n{stderr}")
+
+
+def scenario_profile_unwritable(config):
+    """The browsing profile's folder cannot be made ($XDG_DATA_HOME is a regular file, so mkdir
+    fails with ENOTDIR even for root): the shell fails its set-up, status 101."""
+    with Session(config, "profile-unwritable") as s:
+        s.start_x()
+        blocker = os.path.join(s.root, "not-a-folder")
+        with open(blocker, "w", encoding="utf-8") as f:
+            f.write("a file where the data folder should be\n")
+        client = s.launch(config["clients"]["product"], env=s.environment(XDG_DATA_HOME=blocker))
+        check_equal(client.wait(30), 101, "exit status")
+        stderr = client.stderr()
+        check(SETUP_FAILED in stderr, f"standard error does not hold {SETUP_FAILED!r}:\n{stderr}")
+
+
+SCENARIOS = {
+    "window": scenario_window,
+    "sigterm": scenario_sigterm,
+    "bridge-remote": scenario_bridge_remote,
+    "bridge-local": scenario_bridge_local,
+    "drag-region": scenario_drag_region,
+    "cookie-restart": scenario_cookie_restart,
+    "no-display": scenario_no_display,
+    "bad-url": scenario_bad_url,
+    "bad-version": scenario_bad_version,
+    "thread-refused": scenario_thread_refused,
+    "profile-unwritable": scenario_profile_unwritable,
+}
+
+
+def main(argv):
+    if len(argv) != 3 or argv[2] not in SCENARIOS:
+        sys.stderr.write(f"usage: {argv[0]} CONFIG {'|'.join(SCENARIOS)}\n")
+        return 2
+    with open(argv[1], encoding="utf-8") as f:
+        config = json.load(f)
+    try:
+        SCENARIOS[argv[2]](config)
+    except AssertionError as error:
+        sys.stderr.write(f"FAILED {argv[2]}: {error}\n")
+        return 1
+    print(f"passed {argv[2]}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

@@ -1,0 +1,507 @@
+"""What every end-to-end test needs: an X server of its own, an HTTP server on 127.0.0.1, a
+temporary home, the client process and a look at the X server from outside.
+
+Every wait polls against a deadline; everything a test started is stopped when it ends, also when
+it fails (the Session context manager owns it all)."""
+
+import contextlib
+import http.server
+import json
+import os
+import re
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import urllib.parse
+import zlib
+
+POLL_SECONDS = 0.05
+
+
+def wait_for(predicate, timeout, what):
+    """Polls `predicate` until it returns something true and returns that; fails after
+    `timeout` seconds."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() >= deadline:
+            raise AssertionError(f"timed out after {timeout} s waiting for {what}")
+        time.sleep(POLL_SECONDS)
+
+
+def check(condition, message):
+    if not condition:
+        raise AssertionError(message)
+
+
+def check_equal(actual, expected, what):
+    if actual != expected:
+        raise AssertionError(f"{what}: expected {expected!r}, got {actual!r}")
+
+
+# ---------------------------------------------------------------------------------------------
+# The X server
+
+
+class Xvfb:
+    """An Xvfb on a display number of its own choosing (-displayfd), with one 1920x1080 screen
+    and no window manager."""
+
+    def __init__(self, workdir):
+        read_end, write_end = os.pipe()
+        self.log = open(os.path.join(workdir, "xvfb.log"), "wb")
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1920x1080x24",
+             "-nolisten", "tcp", "-noreset"],
+            pass_fds=[write_end], stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log,
+            start_new_session=True)
+        os.close(write_end)
+        try:
+            self.display = ":" + self._read_display(read_end, timeout=15)
+        finally:
+            os.close(read_end)
+
+    def _read_display(self, fd, timeout):
+        deadline = time.monotonic() + timeout
+        text = b""
+        while not text.endswith(b"\n"):
+            left = deadline - time.monotonic()
+            if left <= 0 or self.process.poll() is not None:
+                raise AssertionError("Xvfb did not report its display number")
+            ready, _, _ = select.select([fd], [], [], left)
+            if ready:
+                chunk = os.read(fd, 64)
+                if not chunk:
+                    raise AssertionError("Xvfb closed -displayfd without a display number")
+                text += chunk
+        return text.decode().strip()
+
+    def stop(self):
+        stop_process_group(self.process)
+        self.log.close()
+
+
+# ---------------------------------------------------------------------------------------------
+# The HTTP server standing in for the hosted panel
+
+
+class Request:
+    def __init__(self, method, target, headers, body):
+        self.method = method
+        self.target = target
+        parts = urllib.parse.urlsplit(target)
+        self.path = parts.path
+        self.query = parts.query
+        self.headers = headers
+        self.body = body
+
+    def __repr__(self):
+        return f"{self.method} {self.target}"
+
+
+class PanelServer:
+    """A threaded HTTP server on 127.0.0.1:<port>. `routes` maps a path to a function
+    (request) -> (status, headers, body bytes). Every request is logged; POST /report bodies
+    (JSON) are collected as reports. Answers carry a CORS header so that pages on the asset
+    origin may report here too."""
+
+    def __init__(self, port, routes):
+        self.routes = routes
+        self.requests = []
+        self.reports = []
+        self.changed = threading.Condition()
+        owner = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            protocol_version = "HTTP/1.1"
+
+            def log_message(self, *args):
+                pass
+
+            def _handle(self):
+                length = int(self.headers.get("Content-Length") or 0)
+                body = self.rfile.read(length) if length else b""
+                request = Request(self.command, self.path, dict(self.headers.items()), body)
+                status, headers, payload = owner._answer(request)
+                self.send_response(status)
+                self.send_header("Access-Control-Allow-Origin", "*")
+                self.send_header("Access-Control-Allow-Headers", "*")
+                self.send_header("Cache-Control", "no-store")
+                for name, value in headers:
+                    self.send_header(name, value)
+                self.send_header("Content-Length", str(len(payload)))
+                self.end_headers()
+                self.wfile.write(payload)
+
+            do_GET = do_POST = do_OPTIONS = _handle
+
+        class Server(http.server.ThreadingHTTPServer):
+            allow_reuse_address = True
+            daemon_threads = True
+
+        try:
+            self.server = Server(("127.0.0.1", port), Handler)
+        except OSError as error:
+            raise AssertionError(f"cannot listen on 127.0.0.1:{port}: {error}") from error
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+        self.thread.start()
+
+    def _answer(self, request):
+        with self.changed:
+            self.requests.append(request)
+            self.changed.notify_all()
+        if request.method == "OPTIONS":
+            return 204, [], b""
+        if request.method == "POST" and request.path == "/report":
+            with self.changed:
+                self.reports.append(json.loads(request.body or b"null"))
+                self.changed.notify_all()
+            return 204, [], b""
+        route = self.routes.get(request.path)
+        if route is None:
+            return 404, [("Content-Type", "text/plain")], b"not found"
+        return route(request)
+
+    def page_requests(self):
+        """The requests other than reports and CORS checks, in the order they came."""
+        with self.changed:
+            return [r for r in self.requests if r.method == "GET"]
+
+    def report(self, kind, timeout, where=None, index=0):
+        """Waits for the page's reports {"kind": kind, ...} for which `where` holds and returns
+        the one at `index` (the first by default)."""
+        def find():
+            with self.changed:
+                found = [r for r in self.reports if isinstance(r, dict) and
+                         r.get("kind") == kind and (where is None or where(r))]
+            return found[index] if len(found) > index else None
+        return wait_for(find, timeout, f"the page's report {kind!r}")
+
+    def stop(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+def html_route(text, extra_headers=()):
+    body = text.encode()
+    return lambda request: (200, [("Content-Type", "text/html; charset=utf-8"), *extra_headers],
+                            body)
+
+
+def file_route(path, content_type):
+    with open(path, "rb") as f:
+        body = f.read()
+    return lambda request: (200, [("Content-Type", content_type)], body)
+
+
+# ---------------------------------------------------------------------------------------------
+# Processes
+
+
+def stop_process_group(process, timeout=10):
+    """Ends a process that was started in a session of its own, with all that it started
+    (the web engine's processes among them), and reaps it."""
+    if process.poll() is None:
+        with contextlib.suppress(ProcessLookupError):
+            os.killpg(process.pid, signal.SIGKILL)
+    with contextlib.suppress(subprocess.TimeoutExpired):
+        process.wait(timeout)
+    wait_group_gone(process.pid, timeout)
+
+
+def wait_group_gone(pgid, timeout):
+    def gone():
+        try:
+            os.killpg(pgid, 0)
+        except ProcessLookupError:
+            return True
+        except PermissionError:
+            return False
+        return False
+    with contextlib.suppress(AssertionError):
+        wait_for(gone, timeout, "the process group to end")
+        return True
+    with contextlib.suppress(ProcessLookupError):
+        os.killpg(pgid, signal.SIGKILL)
+    return False
+
+
+class Client:
+    """One run of a client binary. Standard output and error go to files; the process runs in a
+    session of its own so that it can be ended with the processes it started."""
+
+    def __init__(self, argv, env, workdir, name, **popen):
+        self.stdout_path = os.path.join(workdir, f"{name}.stdout")
+        self.stderr_path = os.path.join(workdir, f"{name}.stderr")
+        with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
+            self.process = subprocess.Popen(argv, env=env, cwd=workdir, stdin=subprocess.DEVNULL,
+                                            stdout=out, stderr=err, start_new_session=True,
+                                            **popen)
+        self.pid = self.process.pid
+
+    def running(self):
+        return self.process.poll() is None
+
+    def wait(self, timeout, what="the client to end"):
+        """Waits for the exit status; then for the processes that the client started to end
+        too, so that all they wrote is in the files."""
+        try:
+            status = self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError(f"timed out after {timeout} s waiting for {what}") from None
+        wait_group_gone(self.pid, 10)
+        return status
+
+    def stderr(self):
+        with open(self.stderr_path, "rb") as f:
+            return f.read().decode("utf-8", "replace")
+
+    def stop(self):
+        stop_process_group(self.process)
+
+
+# ---------------------------------------------------------------------------------------------
+# The X server seen from outside (the xprobe helper)
+
+
+class XProbe:
+    def __init__(self, binary, display):
+        self.binary = binary
+        self.env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "DISPLAY": display}
+
+    def run(self, *args):
+        result = subprocess.run([self.binary, *map(str, args)], env=self.env,
+                                capture_output=True, timeout=30, check=False)
+        if result.returncode != 0:
+            raise AssertionError(f"xprobe {' '.join(map(str, args))} failed: "
+                                 f"{result.stderr.decode(errors='replace').strip()}")
+        return result.stdout.decode()
+
+    def windows(self):
+        return json.loads(self.run("windows"))
+
+    def close(self, window):
+        self.run("close", window["id"])
+
+    def drag(self, x1, y1, x2, y2):
+        self.run("drag", x1, y1, x2, y2)
+
+    def double_click(self, x, y):
+        self.run("doubleclick", x, y)
+
+
+class Watcher:
+    """xprobe watch: everything created, mapped or destroyed below the root window, and every
+    client message sent to it, from the moment it is ready."""
+
+    def __init__(self, binary, display, workdir):
+        self.events = []
+        self.lock = threading.Lock()
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "DISPLAY": display}
+        self.process = subprocess.Popen([binary, "watch"], env=env, stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                        start_new_session=True)
+        self.thread = threading.Thread(target=self._read, daemon=True)
+        self.thread.start()
+        wait_for(lambda: self._has("ready"), 10, "the X watcher to be ready")
+
+    def _read(self):
+        for line in self.process.stdout:
+            with contextlib.suppress(ValueError):
+                event = json.loads(line)
+                with self.lock:
+                    self.events.append(event)
+
+    def _has(self, kind):
+        with self.lock:
+            return any(e["event"] == kind for e in self.events)
+
+    def mark(self):
+        with self.lock:
+            return len(self.events)
+
+    def since(self, mark=0):
+        with self.lock:
+            return list(self.events[mark:])
+
+    def mapped_windows(self):
+        """Ids of the top-level windows that were mapped and are not override-redirect."""
+        return [e["id"] for e in self.since() if e["event"] == "map" and not
+                e["override_redirect"]]
+
+    def stop(self):
+        stop_process_group(self.process)
+
+
+# ---------------------------------------------------------------------------------------------
+# One test's world
+
+
+class Session:
+    """A temporary directory with a home and XDG folders, and everything the test starts in
+    it. Use as a context manager; on failure the client's standard error is printed."""
+
+    def __init__(self, config, name):
+        self.config = config
+        self.name = name
+        self.root = tempfile.mkdtemp(prefix=f"quorvane-e2e-{name}-")
+        self.home = self._dir("home")
+        self.data_home = self._dir("data")
+        self.cache_home = self._dir("cache")
+        self.config_home = self._dir("config")
+        self.runtime_dir = self._dir("runtime")
+        os.chmod(self.runtime_dir, 0o700)
+        self._stack = contextlib.ExitStack()
+        self.clients = []
+        self.xvfb = None
+        self.display = None
+        self.probe = None
+
+    def _dir(self, name):
+        path = os.path.join(self.root, name)
+        os.makedirs(path, exist_ok=True)
+        return path
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, kind, value, traceback):
+        if kind is not None:
+            for client in self.clients:
+                with contextlib.suppress(OSError):
+                    sys.stderr.write(f"--- standard error of {client.stderr_path}:\n"
+                                     f"{client.stderr()}\n")
+        self._stack.close()
+        shutil.rmtree(self.root, ignore_errors=True)
+        return False
+
+    def start_x(self):
+        self.xvfb = Xvfb(self.root)
+        self._stack.callback(self.xvfb.stop)
+        self.display = self.xvfb.display
+        self.probe = XProbe(self.config["xprobe"], self.display)
+        return self.xvfb
+
+    def watch(self):
+        watcher = Watcher(self.config["xprobe"], self.display, self.root)
+        self._stack.callback(watcher.stop)
+        return watcher
+
+    def serve(self, port, routes):
+        server = PanelServer(port, routes)
+        self._stack.callback(server.stop)
+        return server
+
+    def environment(self, **changes):
+        """The environment of a desktop session: the display, a home of its own and the XDG
+        folders below the test's directory. A value of None removes the variable."""
+        env = {
+            "PATH": os.environ.get("PATH", "/usr/local/bin:/usr/bin:/bin"),
+            "HOME": self.home,
+            "XDG_DATA_HOME": self.data_home,
+            "XDG_CACHE_HOME": self.cache_home,
+            "XDG_CONFIG_HOME": self.config_home,
+            "XDG_RUNTIME_DIR": self.runtime_dir,
+            "LANG": "C.UTF-8",
+        }
+        if self.display is not None:
+            env["DISPLAY"] = self.display
+        for key, value in changes.items():
+            if value is None:
+                env.pop(key, None)
+            else:
+                env[key] = value
+        return env
+
+    def launch(self, binary, env=None, name=None, argv=None, **popen):
+        name = name or f"client{len(self.clients) + 1}"
+        client = Client(argv or [binary], env or self.environment(), self.root, name, **popen)
+        self.clients.append(client)
+        self._stack.callback(client.stop)
+        return client
+
+    def main_window(self, client, timeout=30):
+        """Waits until the client shows a window and returns it as xprobe sees it."""
+        def shown():
+            check(client.running(), f"the client ended early with status "
+                                    f"{client.process.returncode}:\n{client.stderr()}")
+            windows = self.probe.windows()
+            return windows[0] if windows else None
+        return wait_for(shown, timeout, "the client's window")
+
+
+# ---------------------------------------------------------------------------------------------
+# Checks on what a failed run wrote
+
+
+FAILURE_REPORT = re.compile(
+    r"thread '(?P<name>[^']*)' \((?P<tid>\d+)\) failed at (?P<file>[^\n]*?):(?P<line>\d+):"
+    r"(?P<column>\d+):\n(?P<message>.*?)\nnote: [^\n]*backtrace[^\n]*\n", re.S)
+
+
+def failure_reports(stderr):
+    """The runtime's failure reports in `stderr`, in order, each as a match with the groups
+    name, tid, file, line, column, message; and where each ends."""
+    return list(FAILURE_REPORT.finditer(stderr))
+
+
+# ---------------------------------------------------------------------------------------------
+# PNG pixels, enough for the icon files of this repository (8-bit RGB or RGBA, not interlaced)
+
+
+def png_argb(path):
+    """The pixels of a PNG file as a list of rows of 0xAARRGGBB values."""
+    with open(path, "rb") as f:
+        data = f.read()
+    check(data[:8] == b"\x89PNG\r\n\x1a\n", f"{path} is not a PNG file")
+    at, idat, header = 8, b"", None
+    while at < len(data):
+        length = int.from_bytes(data[at:at + 4], "big")
+        kind = data[at + 4:at + 8]
+        chunk = data[at + 8:at + 8 + length]
+        if kind == b"IHDR":
+            header = chunk
+        elif kind == b"IDAT":
+            idat += chunk
+        at += 12 + length
+    width, height = int.from_bytes(header[0:4], "big"), int.from_bytes(header[4:8], "big")
+    depth, colour, interlace = header[8], header[9], header[12]
+    check(depth == 8 and colour in (2, 6) and interlace == 0,
+          f"{path}: only 8-bit RGB or RGBA PNG files without interlacing are read here")
+    channels = 4 if colour == 6 else 3
+    stride = width * channels
+    raw = zlib.decompress(idat)
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        kind = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            left = line[i - channels] if i >= channels else 0
+            up = previous[i]
+            corner = previous[i - channels] if i >= channels else 0
+            if kind == 1:
+                line[i] = (line[i] + left) & 0xFF
+            elif kind == 2:
+                line[i] = (line[i] + up) & 0xFF
+            elif kind == 3:
+                line[i] = (line[i] + (left + up) // 2) & 0xFF
+            elif kind == 4:
+                p = left + up - corner
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                predictor = left if pa <= pb and pa <= pc else up if pb <= pc else corner
+                line[i] = (line[i] + predictor) & 0xFF
+        row = []
+        for x in range(width):
+            r, g, b = line[x * channels:x * channels + 3]
+            a = line[x * channels + 3] if channels == 4 else 0xFF
+            row.append(a << 24 | r << 16 | g << 8 | b)
+        rows.append(row)
+        previous = line
+    return rows
