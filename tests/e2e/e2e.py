@@ -145,6 +145,18 @@ def close_and_expect_clean_exit(session, client, window):
     return client.stderr()
 
 
+def start_panel(session, config, cases=(), variant="panel", port="panel_port"):
+    """X, the watcher, the test server and the client on it; returns them once the page has
+    reported that it runs."""
+    session.start_x()
+    watcher = session.watch()
+    routes = panel_routes(cases) if variant == "panel" else {"/cases": cases_route(cases)}
+    server = session.serve(config[port], routes)
+    client = session.launch(config["clients"][variant])
+    ready = server.report("ready", 60)
+    return watcher, server, client, ready
+
+
 # ---------------------------------------------------------------------------------------------
 # Scenarios
 
@@ -153,11 +165,7 @@ def scenario_window(config):
     """One window as the X server sees it, the first request, and closing it as a window manager
     does: status 0, nothing on standard error."""
     with Session(config, "window") as s:
-        s.start_x()
-        watcher = s.watch()
-        server = s.serve(config["panel_port"], panel_routes())
-        client = s.launch(config["clients"]["panel"])
-        server.report("ready", 60)
+        watcher, server, client, _ = start_panel(s, config)
         window = s.main_window(client)
         windows = s.probe.windows()
         check_equal(len(windows), 1, "number of mapped top-level windows")
@@ -191,10 +199,7 @@ def scenario_window(config):
 def scenario_sigterm(config):
     """SIGTERM ends the client like a quit message: status 0, nothing on standard error."""
     with Session(config, "sigterm") as s:
-        s.start_x()
-        server = s.serve(config["panel_port"], panel_routes())
-        client = s.launch(config["clients"]["panel"])
-        server.report("ready", 60)
+        _, _, client, _ = start_panel(s, config)
         s.main_window(client)
         os.kill(client.pid, signal.SIGTERM)
         check_equal(client.wait(20, "the client to end after SIGTERM"), 0, "exit status")
@@ -205,10 +210,7 @@ def scenario_bridge_remote(config):
     """The bridge's answers to the hosted panel (a remote page), and messages without the run's
     key, which get no answer and one line each on standard error that does not hold the key."""
     with Session(config, "bridge-remote") as s:
-        s.start_x()
-        server = s.serve(config["panel_port"], panel_routes(bridge_cases(local=False)))
-        client = s.launch(config["clients"]["panel"])
-        ready = server.report("ready", 60)
+        _, server, client, ready = start_panel(s, config, bridge_cases(local=False))
         check_page_environment(ready, f"http://127.0.0.1:{config['panel_port']}/?desktop=1")
         report = server.report("results", 60)
         results = report["results"]
@@ -234,10 +236,8 @@ def scenario_bridge_remote(config):
 def scenario_bridge_local(config):
     """The bridge's answers to a page on the asset origin, and how that origin answers paths."""
     with Session(config, "bridge-local") as s:
-        s.start_x()
-        server = s.serve(config["local_port"], {"/cases": cases_route(bridge_cases(local=True))})
-        client = s.launch(config["clients"]["local"])
-        ready = server.report("ready", 60)
+        _, server, client, ready = start_panel(s, config, bridge_cases(local=True),
+                                               variant="local", port="local_port")
         check_page_environment(ready, "vane://localhost/")
         results = server.report("results", 60)["results"]
         check_bridge_answers(results, local=True)
@@ -259,11 +259,7 @@ def scenario_drag_region(config):
     script asks for a window drag and a maximize, both refused, so the window stays where it is,
     as it is, and the client runs on."""
     with Session(config, "drag-region") as s:
-        s.start_x()
-        watcher = s.watch()
-        server = s.serve(config["panel_port"], panel_routes())
-        client = s.launch(config["clients"]["panel"])
-        server.report("ready", 60)
+        watcher, server, client, _ = start_panel(s, config)
         before = s.main_window(client)
         mark = watcher.mark()
 
