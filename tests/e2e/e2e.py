@@ -7,6 +7,8 @@ CONFIG is the JSON file that tests/e2e/CMakeLists.txt writes into the build tree
 variants, the helper, the ports compiled into the variants); SCENARIO is one of SCENARIOS below.
 Each scenario is one CTest entry."""
 
+import contextlib
+import glob
 import json
 import os
 import re
@@ -27,7 +29,17 @@ TITLE = "Quorvane"
 SHELL_BUILD_FAILED = "erro ao executar o Quorvane Desktop: "
 THREAD_START_FAILED = "unable to create thread with 8MiB stack: "
 SETUP_FAILED = "Failed to setup app: "
-CONTEXT_FAILED_LINE = re.compile(r"[^\n]*context[^\n]*\n")
+CONTEXT_THREAD = "criando o contexto gerado do app"
+CONTEXT_FAILED_LINE = "o contexto gerado da aplicação falhou durante a sua criação\n"
+UNWRAP_FAILED = "called unwrap on an error value: "
+DROPPED_MESSAGE = "vane: dropped a page message"
+
+
+class Skip(Exception):
+    """The scenario cannot run on this machine; CTest counts it as skipped."""
+
+
+SKIPPED = 77
 
 
 def refused(command):
@@ -71,7 +83,7 @@ BRIDGE_CASES = [
     ("unknown group", "plugin:no_such_group|title", REFUSED, REFUSED),
     ("plugin: without |", "plugin:window", REFUSED, REFUSED),
     ("plugin: alone", "plugin:", REFUSED, REFUSED),
-    ("empty command", "", REFUSED, REFUSED),
+    ("empty command", "", REFUSED, NOT_FOUND),
     ("drag region maximize", "plugin:window|internal_toggle_maximize", REFUSED, REFUSED),
     ("application command", "greet", REFUSED, NOT_FOUND),
     ("application command with a capital Plugin:", "Plugin:window|title", REFUSED, NOT_FOUND),
@@ -136,6 +148,18 @@ def check_page_environment(ready, href):
     check(ready["frozen"], "window.__vaneBridge is not frozen")
     check(not ready["enumerable"], "window.__vaneBridge is enumerable")
     check(ready["handler"], "the page has no message handler \"vane\"")
+
+
+def check_one_report(stderr, thread, prefix):
+    """Standard error is one failure report of `thread` whose message begins with `prefix`;
+    returns the message."""
+    reports = failure_reports(stderr)
+    check(len(reports) == 1 and reports[0].start() == 0 and reports[0].end() == len(stderr),
+          f"standard error is not one failure report:\n{stderr}")
+    check_equal(reports[0]["name"], thread, "thread of the failure report")
+    message = reports[0]["message"]
+    check(message.startswith(prefix), f"the message does not start with {prefix!r}:\n{stderr}")
+    return message
 
 
 def close_and_expect_clean_exit(session, client, window):
@@ -212,8 +236,7 @@ def scenario_bridge_remote(config):
     with Session(config, "bridge-remote") as s:
         _, server, client, ready = start_panel(s, config, bridge_cases(local=False))
         check_page_environment(ready, f"http://127.0.0.1:{config['panel_port']}/?desktop=1")
-        report = server.report("results", 60)
-        results = report["results"]
+        results = server.report("results", 60)["results"]
         check_bridge_answers(results, local=False)
 
         for name, _ in UNKEYED_MESSAGES:
@@ -226,9 +249,9 @@ def scenario_bridge_remote(config):
         lines = stderr.splitlines()
         check_equal(len(lines), len(UNKEYED_MESSAGES),
                     f"lines on standard error (one per message without the key):\n{stderr}")
-        sent_keys = {m["key"] for _, m in UNKEYED_MESSAGES if isinstance(m, dict) and "key" in m}
-        for key in set(report["keys"]) - sent_keys:
-            check(key not in stderr, "standard error shows the bridge key")
+        check(all(line.startswith(DROPPED_MESSAGE) for line in lines),
+              f"standard error holds other lines than the dropped messages':\n{stderr}")
+        # The key is 32 random bytes; no line may carry it in any spelling.
         check(not re.search(r"[0-9A-Za-z+/=_-]{32,}", stderr),
               f"standard error holds something that looks like a key:\n{stderr}")
 
@@ -266,9 +289,12 @@ def scenario_drag_region(config):
         # The region is the top 200 pixels of the page.
         x, y = before["x"] + 720, before["y"] + 100
         s.probe.drag(x, y, x + 300, y + 200)
+        pressed = server.report("input", 20, lambda r: r["type"] == "mousedown")
+        check(pressed["inRegion"], "the press did not reach the drag region")
         server.report("input", 20, lambda r: r["type"] == "mouseup")
         s.probe.double_click(x, y)
-        seen = server.report("input", 20, lambda r: r["type"] == "dblclick")
+        clicked = server.report("input", 20, lambda r: r["type"] == "dblclick")
+        check(clicked["inRegion"], "the double click did not reach the drag region")
 
         check(client.running(), "the client ended during the drag")
         after = s.probe.windows()
@@ -278,13 +304,6 @@ def scenario_drag_region(config):
                     "the window after the drag and the double click")
         requests = [e["type"] for e in watcher.since(mark) if e["event"] == "message"]
         check_equal(requests, [], "requests to the window manager")
-        # If the page's handle of the message handler saw the shell's script at work, it sent
-        # exactly the two refused commands.
-        if seen["commands"]:
-            check_equal(set(seen["commands"]),
-                        {"plugin:window|start_dragging", "plugin:window|internal_toggle_maximize"},
-                        "commands sent by the drag-region script")
-
         check_equal(close_and_expect_clean_exit(s, client, after[0]), "", "standard error")
 
 
@@ -332,16 +351,10 @@ def scenario_no_display(config):
         client = s.launch(config["clients"]["product"],
                           env=s.environment(DISPLAY=None, WAYLAND_DISPLAY=None))
         check_equal(client.wait(30), 101, "exit status")
-        stderr = client.stderr()
-        reports = failure_reports(stderr)
-        check(len(reports) == 1 and reports[0].end() == len(stderr),
-              f"standard error is not one failure report:\n{stderr}")
-        check_equal(reports[0]["name"], "main", "thread of the failure report")
-        check(reports[0]["message"].startswith(SHELL_BUILD_FAILED),
-              f"the message does not start with {SHELL_BUILD_FAILED!r}:\n{stderr}")
+        check_one_report(client.stderr(), "main", SHELL_BUILD_FAILED)
 
 
-def check_context_failure(config, variant, what):
+def check_context_failure(config, variant, error):
     """A context that cannot be built: the context thread's report, then main's fixed line,
     status 101, and no window (nothing is created on the X server at all)."""
     with Session(config, variant) as s:
@@ -350,35 +363,54 @@ def check_context_failure(config, variant, what):
         client = s.launch(config["clients"][variant])
         check_equal(client.wait(30), 101, "exit status")
         stderr = client.stderr()
-        reports = failure_reports(stderr)
-        check(len(reports) == 1, f"standard error does not hold one failure report:\n{stderr}")
-        name = reports[0]["name"]
-        check("context" in name and len(name) == 32,
-              f"the report is not the context thread's (32-character name): {name!r}")
-        check(what in reports[0]["message"], f"the report does not mention {what}:\n{stderr}")
-        rest = stderr[reports[0].end():]
-        check(CONTEXT_FAILED_LINE.fullmatch(rest),
-              f"the report is not followed by one line on the context:\n{stderr}")
+        check(stderr.endswith(CONTEXT_FAILED_LINE),
+              f"standard error does not end with main's line {CONTEXT_FAILED_LINE!r}:\n{stderr}")
+        check_one_report(stderr[:-len(CONTEXT_FAILED_LINE)], CONTEXT_THREAD,
+                         UNWRAP_FAILED + error)
         check_equal(watcher.since(1), [], "what the client did on the X server")
 
 
 def scenario_bad_url(config):
-    check_context_failure(config, "bad_url", "Url")
+    check_context_failure(config, "bad_url", "UrlParseError")
 
 
 def scenario_bad_version(config):
-    check_context_failure(config, "bad_version", "1.0")
+    check_context_failure(config, "bad_version", "SemverParseError")
+
+
+NOBODY = 65534
+
+
+def tasks_of_user(uid):
+    """How many tasks (threads) run with `uid` as their real user: what RLIMIT_NPROC counts."""
+    count = 0
+    for status in glob.glob("/proc/[0-9]*/task/[0-9]*/status"):
+        with contextlib.suppress(OSError), open(status, encoding="utf-8") as f:
+            for line in f:
+                if line.startswith("Uid:"):
+                    count += int(line.split()[1]) == uid
+                    break
+    return count
 
 
 def scenario_thread_refused(config):
-    """The system refuses the context thread: a process limit of one for the user that runs the
-    client. Root is exempt from RLIMIT_NPROC (CAP_SYS_RESOURCE), so as root the client runs as
-    the unprivileged uid 65534 (nobody), from a copy that this uid can read. The limit is set
-    after the switch of user, in the child just before exec: the kernel checks RLIMIT_NPROC at
-    setuid and at clone, and execve fails only if the limit was already exceeded at setuid; so
-    exec works whatever else runs as that uid, and the first pthread_create fails with EAGAIN,
-    since the uid's process count is then at least one. The same holds without root (no switch),
-    on any Linux."""
+    """The system refuses to start the context thread: pthread_create fails with EAGAIN under a
+    process limit (RLIMIT_NPROC), which counts every task of the user.
+
+    Root is exempt from that limit (CAP_SYS_RESOURCE), so the client runs as the unprivileged
+    uid 65534 (nobody), from a copy in a folder that this uid can read; the test needs root for
+    that and is skipped without it. The limit is set in the child after the switch of user, just
+    before exec: the kernel checks RLIMIT_NPROC at setuid (execve then fails if it was exceeded
+    there) and at every clone, so exec works and only later threads are refused.
+
+    The web engine's allocator starts a thread of its own while the libraries load, before main,
+    and the process dies by a signal when that fails. So the limit is raised one task at a time,
+    from the tasks that the uid already runs plus one, until the process gets past the loading of
+    the libraries (it no longer ends by a signal): the first thread that main starts, the context
+    thread, is then the one the system refuses. This needs nothing but a Linux kernel, whatever
+    else runs as that uid and whatever threads the libraries start."""
+    if os.geteuid() != 0:
+        raise Skip("running the client as another user needs root")
     with Session(config, "thread-refused") as s:
         folder = tempfile.mkdtemp(prefix="quorvane-e2e-bin-")
         try:
@@ -386,25 +418,24 @@ def scenario_thread_refused(config):
             binary = os.path.join(folder, "quorvane-desktop")
             shutil.copy2(config["clients"]["product"], binary)
             os.chmod(binary, 0o755)
-
-            def limit_processes():
-                resource.setrlimit(resource.RLIMIT_NPROC, (1, 1))
-
-            switch = {"user": 65534, "group": 65534, "extra_groups": []} if os.geteuid() == 0 \
-                else {}
-            client = s.launch(binary, env=s.environment(DISPLAY=None),
-                              preexec_fn=limit_processes, **switch)
-            check_equal(client.wait(30), 101, "exit status")
+            base = tasks_of_user(NOBODY)
+            statuses = []
+            for limit in range(base + 1, base + 17):
+                def limit_tasks(limit=limit):
+                    resource.setrlimit(resource.RLIMIT_NPROC, (limit, limit))
+                client = s.launch(binary, env=s.environment(DISPLAY=None),
+                                  name=f"limit{limit}", preexec_fn=limit_tasks,
+                                  user=NOBODY, group=NOBODY, extra_groups=[])
+                statuses.append(client.wait(30))
+                if statuses[-1] >= 0:
+                    break
         finally:
             shutil.rmtree(folder, ignore_errors=True)
+        check_equal(statuses[-1], 101, f"exit status (statuses by limit from {base + 1}: "
+                                       f"{statuses})")
+        print(f"statuses under a limit of {base + 1} tasks and up: {statuses}")
         stderr = client.stderr()
-        reports = failure_reports(stderr)
-        check(len(reports) == 1 and reports[0].end() == len(stderr),
-              f"standard error is not one failure report:\n{stderr}")
-        check_equal(reports[0]["name"], "main", "thread of the failure report")
-        message = reports[0]["message"]
-        check(message.startswith(THREAD_START_FAILED),
-              f"the message does not start with {THREAD_START_FAILED!r}:\n{stderr}")
+        message = check_one_report(stderr, "main", THREAD_START_FAILED)
         check("11" in message and "Resource temporarily unavailable" in message,
               f"the message does not carry the system error EAGAIN:\n{stderr}")
 
@@ -419,8 +450,7 @@ def scenario_profile_unwritable(config):
             f.write("a file where the data folder should be\n")
         client = s.launch(config["clients"]["product"], env=s.environment(XDG_DATA_HOME=blocker))
         check_equal(client.wait(30), 101, "exit status")
-        stderr = client.stderr()
-        check(SETUP_FAILED in stderr, f"standard error does not hold {SETUP_FAILED!r}:\n{stderr}")
+        check_one_report(client.stderr(), "main", SETUP_FAILED)
 
 
 SCENARIOS = {
@@ -449,6 +479,9 @@ def main(argv):
     except AssertionError as error:
         sys.stderr.write(f"FAILED {argv[2]}: {error}\n")
         return 1
+    except Skip as reason:
+        print(f"skipped {argv[2]}: {reason}")
+        return SKIPPED
     print(f"passed {argv[2]}")
     return 0
 

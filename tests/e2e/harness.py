@@ -5,6 +5,8 @@ Every wait polls against a deadline; everything a test started is stopped when i
 it fails (the Session context manager owns it all)."""
 
 import contextlib
+import errno
+import fcntl
 import http.server
 import json
 import os
@@ -146,10 +148,14 @@ class PanelServer:
             allow_reuse_address = True
             daemon_threads = True
 
-        try:
-            self.server = Server(("127.0.0.1", port), Handler)
-        except OSError as error:
-            raise AssertionError(f"cannot listen on 127.0.0.1:{port}: {error}") from error
+        def bind():
+            try:
+                return Server(("127.0.0.1", port), Handler)
+            except OSError as error:
+                if error.errno != errno.EADDRINUSE:
+                    raise
+                return None
+        self.server = wait_for(bind, 30, f"127.0.0.1:{port} to be free")
         self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
         self.thread.start()
 
@@ -199,6 +205,31 @@ def file_route(path, content_type):
     with open(path, "rb") as f:
         body = f.read()
     return lambda request: (200, [("Content-Type", content_type)], body)
+
+
+class PortLock:
+    """A lock on a port, across every test run on this machine: the ports are compiled into the
+    client variants, so two runs of the suite (in two build trees, say) would otherwise meet on
+    them. CTest's RESOURCE_LOCK orders the tests of one run; this orders the runs."""
+
+    def __init__(self, port, timeout):
+        path = os.path.join(tempfile.gettempdir(), f"quorvane-e2e-port-{port}.lock")
+        self.fd = os.open(path, os.O_RDWR | os.O_CREAT, 0o666)
+
+        def take():
+            try:
+                fcntl.flock(self.fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
+                return True
+            except BlockingIOError:
+                return False
+        try:
+            wait_for(take, timeout, f"the lock on port {port}")
+        except AssertionError:
+            os.close(self.fd)
+            raise
+
+    def release(self):
+        os.close(self.fd)
 
 
 # ---------------------------------------------------------------------------------------------
@@ -395,6 +426,8 @@ class Session:
         return watcher
 
     def serve(self, port, routes):
+        lock = PortLock(port, timeout=240)
+        self._stack.callback(lock.release)
         server = PanelServer(port, routes)
         self._stack.callback(server.stop)
         return server

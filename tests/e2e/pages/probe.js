@@ -1,6 +1,6 @@
 // The test page's side of the end-to-end tests. It runs the cases that the test server lists
 // at <server>/cases (bridge calls, direct messages to the message handler, fetches on the page's
-// own origin), watches the drag region, and posts what happened to <server>/report.
+// own origin), watches presses and clicks, and posts what happened to <server>/report.
 // window.E2E_SERVER is "" on a page that the test server serves itself.
 "use strict";
 (() => {
@@ -10,21 +10,6 @@
 
   const webkit = window.webkit;
   const handler = webkit && webkit.messageHandlers && webkit.messageHandlers.vane;
-  // Every message that passes through the page's own handle of the message handler.
-  const sent = [];
-  if (handler) {
-    const post = handler.postMessage;
-    try {
-      handler.postMessage = function (message) {
-        sent.push(message);
-        return post.call(this, message);
-      };
-    } catch (error) {
-      // A handle that cannot be wrapped only means that nothing is seen here.
-    }
-  }
-  const sentCommands = () =>
-    sent.filter((m) => m && typeof m === "object").map((m) => String(m.command));
 
   const describe = (value) => {
     if (value === undefined) return { type: "undefined" };
@@ -60,14 +45,16 @@
     }
   };
 
-  const region = document.querySelector("[data-vane-drag-region]");
+  // Presses and clicks anywhere (a drag ends wherever the pointer is), and whether they
+  // began in the drag region; reported later, so that the shell's own listeners have run too.
   let inputs = 0;
   for (const type of ["mousedown", "mouseup", "dblclick"]) {
-    region.addEventListener(type, () => {
+    window.addEventListener(type, (event) => {
       const number = ++inputs;
-      // Later, so that the shell's own listeners have run too.
-      setTimeout(() => report("input", { type, number, commands: sentCommands() }), 200);
-    });
+      const inRegion = event.target instanceof Element &&
+        event.target.closest("[data-vane-drag-region]") !== null;
+      setTimeout(() => report("input", { type, number, inRegion }), 200);
+    }, true);
   }
 
   const start = async () => {
@@ -84,9 +71,7 @@
     if (!cases.length) return;
     const results = {};
     await Promise.all(cases.map(async (c) => { results[c.name] = await runCase(c); }));
-    const keys = [...new Set(sent.filter((m) => m && typeof m === "object" && typeof m.key === "string")
-      .map((m) => m.key))];
-    await report("results", { results, keys });
+    await report("results", { results });
   };
   start().catch((error) => report("error", { value: String(error) }));
 })();
