@@ -1,0 +1,32 @@
+#include <regex>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "page_bridge.hpp"
+
+namespace vane {
+namespace {
+
+TEST(PageBridge, EachRunDrawsItsOwnKey) {
+    const std::string first = drawBridgeKey();
+    const std::string second = drawBridgeKey();
+    EXPECT_TRUE(std::regex_match(first, std::regex("[0-9a-f]{64}"))) << first;
+    EXPECT_NE(first, second);
+}
+
+// The key stands once in the script, outside every function that the page can reach (whose
+// source text a page could read with toString()).
+TEST(PageBridge, KeyStandsOnceBeforeTheFunctions) {
+    const std::string key = drawBridgeKey();
+    const std::string script = bridgeStartupScript(key);
+    const std::size_t at = script.find(key);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(script.find(key, at + 1), std::string::npos);
+    EXPECT_LT(at, script.find("function settle"));
+    EXPECT_NE(script.find("\"__vaneBridge\""), std::string::npos);
+    EXPECT_NE(script.find("[" + std::string(dragRegionAttribute) + "]"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vane
