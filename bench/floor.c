@@ -1,7 +1,8 @@
 /* The floor of what the client can reach: GTK 3 and one WebKitGTK web view loading one address,
  * nothing else. The address is compiled in (FLOOR_URL), as the client's is. The window has the
- * client's default size, and the web view keeps a persistent browsing profile below the XDG data
- * and cache folders, as the client's does, so that both pay for the same things. */
+ * client's default size, and the web view keeps a persistent browsing profile (website data and
+ * cookies) below the XDG data and cache folders, as the client's does, so that both pay for the
+ * same things. */
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -19,6 +20,11 @@ int main(int argc, char** argv) {
   char* cache_dir = g_build_filename(g_get_user_cache_dir(), FLOOR_PROFILE, NULL);
   WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
       "base-data-directory", data_dir, "base-cache-directory", cache_dir, NULL);
+  char* cookies = g_build_filename(data_dir, "cookies.sqlite", NULL);
+  webkit_cookie_manager_set_persistent_storage(
+      webkit_website_data_manager_get_cookie_manager(data), cookies,
+      WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+  g_free(cookies);
   g_free(data_dir);
   g_free(cache_dir);
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);

@@ -1,0 +1,372 @@
+#!/usr/bin/env python3
+"""Start-up, memory and bridge figures of the client, side by side with the floor (the web engine
+alone), under one Xvfb, against a panel page served on 127.0.0.1.
+
+Client and floor runs alternate. For each run, from the moment the process is started:
+  first request  the first request for "/" with "desktop=1"
+  load beacon    the request for "/loaded" that the page's load handler makes
+and, while the beacon is answered (the page waits for the answer before it does anything else):
+  peak RSS       VmHWM of the program's own process
+  tree RSS, PSS  the sum over the process and every process below it (the engine's), from
+                 /proc/<pid>/status and /proc/<pid>/smaps_rollup
+After the beacon the client's page times sequential window.__vaneBridge.invoke calls with
+performance.now() and posts their p50 and p99 to /report.
+
+Prints the medians and the client/floor ratios (the median of the per-pair ratios, and the ratio
+of the medians). Nothing is asserted about the figures; the exit status is not 0 only when a run
+could not be measured at all."""
+
+import argparse
+import contextlib
+import json
+import os
+import platform
+import shutil
+import statistics
+import sys
+import tempfile
+import threading
+import time
+import urllib.parse
+
+PAGE = """<!doctype html>
+<html lang="pt-BR">
+<head><meta charset="utf-8"><title>Quorvane</title></head>
+<body>
+<p>Quorvane</p>
+<script>
+"use strict";
+const CALLS = %(calls)d;
+async function timeBridge(bridge) {
+  const times = [];
+  let answer = null;
+  for (let i = 0; i < CALLS; i++) {
+    const start = performance.now();
+    try {
+      answer = {resolved: await bridge.invoke("plugin:app|version", {})};
+    } catch (error) {
+      answer = {rejected: String(error)};
+    }
+    times.push(performance.now() - start);
+  }
+  times.sort((a, b) => a - b);
+  const at = (q) => times[Math.min(times.length - 1, Math.ceil(q * times.length) - 1)];
+  const total = times.reduce((sum, t) => sum + t, 0);
+  return {kind: "bridge", calls: CALLS, p50: at(0.5), p99: at(0.99), max: times[times.length - 1],
+          mean: total / CALLS, answer, resolution: clockResolution(),
+          isolated: self.crossOriginIsolated};
+}
+// The smallest step of performance.now(): 1 ms in a page that is not cross-origin isolated.
+function clockResolution() {
+  let smallest = Infinity;
+  for (let steps = 0, last = performance.now(); steps < 20;) {
+    const now = performance.now();
+    if (now !== last) {
+      smallest = Math.min(smallest, now - last);
+      last = now;
+      steps++;
+    }
+  }
+  return smallest;
+}
+window.addEventListener("load", async () => {
+  await fetch("/loaded", {cache: "no-store"});
+  const bridge = window.__vaneBridge;
+  const report = bridge && typeof bridge.invoke === "function"
+      ? await timeBridge(bridge) : {kind: "bridge", absent: true};
+  await fetch("/report", {method: "POST", body: JSON.stringify(report)});
+});
+</script>
+</body>
+</html>
+"""
+
+RUN_TIMEOUT = 60
+# Every answer closes its connection, so that no idle one is cut when a run's processes end.
+CLOSE = ("Connection", "close")
+# A cross-origin isolated page gets performance.now() in steps of tens of microseconds, not of a
+# millisecond.
+ISOLATED = [("Cross-Origin-Opener-Policy", "same-origin"),
+            ("Cross-Origin-Embedder-Policy", "require-corp")]
+
+
+def pids_below(root):
+    """The process `root` and every process below it, from the parent links in /proc."""
+    children = {}
+    for name in os.listdir("/proc"):
+        if not name.isdigit():
+            continue
+        with contextlib.suppress(OSError):
+            with open(f"/proc/{name}/stat", "rb") as f:
+                stat = f.read()
+            # The command name may hold spaces and parentheses: the fields follow the last ")".
+            ppid = int(stat[stat.rindex(b")") + 2:].split()[1])
+            children.setdefault(ppid, []).append(int(name))
+    found, queue = [], [root]
+    while queue:
+        pid = queue.pop()
+        found.append(pid)
+        queue.extend(children.get(pid, []))
+    return found
+
+
+def kib_field(path, field):
+    with open(path) as f:
+        for line in f:
+            if line.startswith(field + ":"):
+                return int(line.split()[1])
+    raise LookupError(f"{path} has no {field}")
+
+
+def memory_of(pid):
+    """Peak RSS of `pid` and the RSS and PSS of it with every process below it, in KiB."""
+    tree_rss = tree_pss = 0
+    names = []
+    for each in pids_below(pid):
+        with contextlib.suppress(OSError, LookupError):
+            rss = kib_field(f"/proc/{each}/status", "VmRSS")
+            pss = kib_field(f"/proc/{each}/smaps_rollup", "Pss")
+            tree_rss += rss
+            tree_pss += pss
+            with open(f"/proc/{each}/comm") as f:
+                names.append(f.read().strip())
+    return {"peak_rss": kib_field(f"/proc/{pid}/status", "VmHWM"), "tree_rss": tree_rss,
+            "tree_pss": tree_pss, "processes": sorted(names)}
+
+
+class Run:
+    """What the server saw of one program's run."""
+
+    def __init__(self, kind, index):
+        self.kind = kind
+        self.index = index
+        self.pid = None
+        self.started = None
+        self.first_request = None
+        self.load_beacon = None
+        self.memory = None
+        self.memory_error = None
+        self.loaded = threading.Event()
+
+    def figures(self):
+        return {"first_request_ms": (self.first_request - self.started) * 1000,
+                "load_beacon_ms": (self.load_beacon - self.started) * 1000,
+                **{k: v for k, v in self.memory.items() if k != "processes"}}
+
+
+class Bench:
+    def __init__(self, harness, args):
+        self.harness = harness
+        self.args = args
+        self.root = tempfile.mkdtemp(prefix="quorvane-bench-")
+        self.lock = threading.Lock()
+        self.current = None
+        self.page = (PAGE % {"calls": args.bridge_calls}).encode()
+        self.stack = contextlib.ExitStack()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.stack.close()
+        shutil.rmtree(self.root, ignore_errors=True)
+        return False
+
+    # Server side: the routes note the time of arrival before they answer.
+
+    def _panel(self, request):
+        now = time.monotonic()
+        with self.lock:
+            run = self.current
+            if (run is not None and run.first_request is None and
+                    urllib.parse.parse_qs(request.query).get("desktop") == ["1"]):
+                run.first_request = now
+        return 200, [("Content-Type", "text/html; charset=utf-8"), *ISOLATED, CLOSE], self.page
+
+    def _loaded(self, request):
+        now = time.monotonic()
+        with self.lock:
+            run = self.current
+        if run is not None and run.load_beacon is None:
+            run.load_beacon = now
+            try:
+                run.memory = memory_of(run.pid)
+            except (OSError, LookupError) as error:
+                run.memory_error = str(error)
+            run.loaded.set()
+        return 204, [CLOSE], b""
+
+    def start(self):
+        self.xvfb = self.harness.Xvfb(self.root)
+        self.stack.callback(self.xvfb.stop)
+        self.server = self.harness.PanelServer(
+            self.args.port, {"/": self._panel, "/loaded": self._loaded})
+        self.stack.callback(self.server.stop)
+
+    def environment(self, folder):
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "DISPLAY": self.xvfb.display,
+               "LANG": "C.UTF-8"}
+        for variable, name in (("HOME", "home"), ("XDG_DATA_HOME", "data"),
+                               ("XDG_CACHE_HOME", "cache"), ("XDG_CONFIG_HOME", "config"),
+                               ("XDG_RUNTIME_DIR", "runtime")):
+            env[variable] = os.path.join(folder, name)
+            os.makedirs(env[variable], mode=0o700)
+        return env
+
+    def run(self, kind, index):
+        """One run of the client or the floor, each with a fresh home and browsing profile."""
+        binary = self.args.client if kind == "client" else self.args.floor
+        folder = os.path.join(self.root, f"{kind}{index}")
+        env = self.environment(folder)
+        run = Run(kind, index)
+        mark = len(self.server.reports)
+        with self.lock:
+            self.current = run
+        run.started = time.monotonic()
+        program = self.harness.Client([binary], env, folder, kind)
+        run.pid = program.pid
+        try:
+            if not run.loaded.wait(RUN_TIMEOUT):
+                raise RuntimeError(f"{kind} run {index}: no load beacon after {RUN_TIMEOUT} s "
+                                   f"(first request {'seen' if run.first_request else 'not seen'})"
+                                   f"\n{program.stderr()}")
+            if run.memory is None:
+                raise RuntimeError(f"{kind} run {index}: memory unreadable: {run.memory_error}")
+            if run.first_request is None:
+                raise RuntimeError(f"{kind} run {index}: no request for / with desktop=1")
+            run.bridge = self._bridge_report(mark, program) if kind == "client" else None
+        finally:
+            with self.lock:
+                self.current = None
+            program.stop()
+        return run
+
+    def _bridge_report(self, mark, program):
+        deadline = time.monotonic() + RUN_TIMEOUT
+        while time.monotonic() < deadline:
+            with self.server.changed:
+                for report in self.server.reports[mark:]:
+                    if isinstance(report, dict) and report.get("kind") == "bridge":
+                        return report
+                self.server.changed.wait(0.1)
+            if not program.running():
+                break
+        raise RuntimeError(f"the client posted no bridge report\n{program.stderr()}")
+
+
+def ratio(a, b):
+    return a / b if b else float("nan")
+
+
+def summarise(pairs, bridges):
+    """Medians per program and the client/floor ratios."""
+    keys = ["first_request_ms", "load_beacon_ms", "peak_rss", "tree_rss", "tree_pss"]
+    summary = {}
+    for key in keys:
+        client = [c.figures()[key] for c, _ in pairs]
+        floor = [f.figures()[key] for _, f in pairs]
+        summary[key] = {
+            "client": statistics.median(client), "floor": statistics.median(floor),
+            "paired_ratio": statistics.median(ratio(c, f) for c, f in zip(client, floor)),
+            "ratio_of_medians": ratio(statistics.median(client), statistics.median(floor))}
+    if bridges and all(not b.get("absent") for b in bridges):
+        summary["bridge"] = {k: statistics.median(b[k] for b in bridges)
+                             for k in ("p50", "p99", "max", "mean")}
+        summary["bridge"]["calls"] = bridges[0]["calls"]
+        for key in ("answer", "resolution", "isolated"):
+            summary["bridge"][key] = bridges[-1][key]
+    else:
+        summary["bridge"] = None
+    return summary
+
+
+def machine():
+    model = "unknown"
+    with contextlib.suppress(OSError):
+        with open("/proc/cpuinfo") as f:
+            for line in f:
+                if line.startswith("model name"):
+                    model = line.split(":", 1)[1].strip()
+                    break
+    ram = kib_field("/proc/meminfo", "MemTotal")
+    return {"nproc": os.cpu_count(), "cpu": model, "ram_gib": round(ram / 1024 / 1024, 1),
+            "kernel": platform.release()}
+
+
+def report(summary, runs, host):
+    print(f"machine: {host['nproc']} x {host['cpu']}, {host['ram_gib']} GiB RAM, "
+          f"Linux {host['kernel']}")
+    print(f"paired runs: {runs} (client and floor alternating, one Xvfb)")
+    rows = [("first request for / (ms)", "first_request_ms", "{:.1f}"),
+            ("load beacon /loaded (ms)", "load_beacon_ms", "{:.1f}"),
+            ("peak RSS of the process (KiB)", "peak_rss", "{:.0f}"),
+            ("RSS with engine processes (KiB)", "tree_rss", "{:.0f}"),
+            ("PSS with engine processes (KiB)", "tree_pss", "{:.0f}")]
+    print(f"{'median':34} {'client':>10} {'floor':>10} {'paired':>8} {'of med.':>8}")
+    for label, key, form in rows:
+        s = summary[key]
+        print(f"{label:34} {form.format(s['client']):>10} {form.format(s['floor']):>10} "
+              f"{s['paired_ratio']:8.3f} {s['ratio_of_medians']:8.3f}")
+    bridge = summary["bridge"]
+    if bridge:
+        print(f"bridge round trip over {bridge['calls']} sequential invoke calls (ms, median of "
+              f"runs): p50 {bridge['p50']:.3f}  p99 {bridge['p99']:.3f}  max {bridge['max']:.3f}"
+              f"  mean {bridge['mean']:.3f}")
+        print(f"bridge answer: {json.dumps(bridge['answer'])}; performance.now() resolution "
+              f"{bridge['resolution']:.3f} ms (cross-origin isolated: {bridge['isolated']})")
+    else:
+        print("bridge round trip: the client's page found no window.__vaneBridge")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--client", required=True, help="the client built for the bench page")
+    parser.add_argument("--floor", required=True, help="the floor program")
+    parser.add_argument("--port", type=int, required=True,
+                        help="the port of 127.0.0.1 that both have compiled in")
+    parser.add_argument("--harness", required=True,
+                        help="folder of the end-to-end tests' harness module")
+    parser.add_argument("--runs", type=int, default=10, help="paired runs (default 10)")
+    parser.add_argument("--warmup", type=int, default=1,
+                        help="paired runs before the measured ones, not counted (default 1)")
+    parser.add_argument("--bridge-calls", type=int, default=1000)
+    parser.add_argument("--json", help="also write the figures to this file")
+    args = parser.parse_args()
+    args.client, args.floor = os.path.abspath(args.client), os.path.abspath(args.floor)
+    sys.path.insert(0, args.harness)
+    import harness  # the end-to-end tests' Xvfb, HTTP server and process handling
+
+    pairs, bridges = [], []
+    with Bench(harness, args) as bench:
+        bench.start()
+        for index in range(args.warmup + args.runs):
+            client = bench.run("client", index)
+            floor = bench.run("floor", index)
+            measured = index >= args.warmup
+            tag = "" if measured else " (warm-up)"
+            for run in (client, floor):
+                f = run.figures()
+                print(f"{run.kind:6} {index:2}{tag}: first request {f['first_request_ms']:7.1f} ms"
+                      f"  load {f['load_beacon_ms']:7.1f} ms  peak RSS {f['peak_rss']} KiB"
+                      f"  tree RSS {f['tree_rss']} KiB  PSS {f['tree_pss']} KiB"
+                      f"  [{' '.join(run.memory['processes'])}]", flush=True)
+            if client.bridge and not client.bridge.get("absent"):
+                b = client.bridge
+                print(f"bridge {index:2}{tag}: p50 {b['p50']:.3f} ms  p99 {b['p99']:.3f} ms",
+                      flush=True)
+            if measured:
+                pairs.append((client, floor))
+                bridges.append(client.bridge)
+    summary = summarise(pairs, bridges)
+    host = machine()
+    print()
+    report(summary, len(pairs), host)
+    if args.json:
+        with open(args.json, "w") as f:
+            json.dump({"machine": host, "runs": len(pairs), "summary": summary,
+                       "pairs": [[c.figures(), f.figures()] for c, f in pairs]}, f, indent=2)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
