@@ -9,8 +9,9 @@ and, while the beacon is answered (the page waits for the answer before it does 
   peak RSS       VmHWM of the program's own process
   tree RSS, PSS  the sum over the process and every process below it (the engine's), from
                  /proc/<pid>/status and /proc/<pid>/smaps_rollup
-After the beacon the client's page times sequential window.__vaneBridge.invoke calls with
-performance.now() and posts their p50 and p99 to /report.
+After the beacon the client's page goes on to the same page served cross-origin isolated (where
+performance.now() counts in steps of 20 us, not 1 ms), which times sequential
+window.__vaneBridge.invoke calls and posts their p50 and p99 to /report.
 
 Prints the medians and the client/floor ratios (the median of the per-pair ratios, and the ratio
 of the medians). Nothing is asserted about the figures; the exit status is not 0 only when a run
@@ -69,9 +70,15 @@ function clockResolution() {
   }
   return smallest;
 }
+// The panel page reports its load and, in the client, goes on to the same page served cross-origin
+// isolated, which times the bridge.
 window.addEventListener("load", async () => {
-  await fetch("/loaded", {cache: "no-store"});
   const bridge = window.__vaneBridge;
+  if (!self.crossOriginIsolated) {
+    await fetch("/loaded", {cache: "no-store"});
+    if (bridge) location.replace("/bridge");
+    return;
+  }
   const report = bridge && typeof bridge.invoke === "function"
       ? await timeBridge(bridge) : {kind: "bridge", absent: true};
   await fetch("/report", {method: "POST", body: JSON.stringify(report)});
@@ -181,6 +188,9 @@ class Bench:
             if (run is not None and run.first_request is None and
                     urllib.parse.parse_qs(request.query).get("desktop") == ["1"]):
                 run.first_request = now
+        return 200, [("Content-Type", "text/html; charset=utf-8"), CLOSE], self.page
+
+    def _bridge(self, request):
         return 200, [("Content-Type", "text/html; charset=utf-8"), *ISOLATED, CLOSE], self.page
 
     def _loaded(self, request):
@@ -200,7 +210,14 @@ class Bench:
         self.xvfb = self.harness.Xvfb(self.root)
         self.stack.callback(self.xvfb.stop)
         self.server = self.harness.PanelServer(
-            self.args.port, {"/": self._panel, "/loaded": self._loaded})
+            self.args.port, {"/": self._panel, "/loaded": self._loaded, "/bridge": self._bridge})
+        # A run ends by ending its processes, which may cut an answer short; that is no fault.
+        report_error = self.server.server.handle_error
+
+        def handle_error(request, address):
+            if not isinstance(sys.exc_info()[1], (ConnectionResetError, BrokenPipeError)):
+                report_error(request, address)
+        self.server.server.handle_error = handle_error
         self.stack.callback(self.server.stop)
 
     def environment(self, folder):
