@@ -1,11 +1,11 @@
 #include "builder.hpp"
 
-#include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <list>
 #include <memory>
+#include <vector>
 
 #include <glib-unix.h>
 #include <gtk/gtk.h>
