@@ -109,6 +109,9 @@ ASSET_REQUESTS = [
     ("/docs", "docs"),
     ("/docs/", "docs"),
     ("/no/such/page", "index"),
+    ("/about?page=2", "about"),
+    ("/docs%5Cindex.html", "docs"),
+    ("/%ff", "index"),
 ]
 
 
@@ -166,6 +169,7 @@ def close_and_expect_clean_exit(session, client, window):
     session.probe.close(window)
     status = client.wait(20, "the client to end after WM_DELETE_WINDOW")
     check_equal(status, 0, "exit status after the window was closed")
+    check(client.group_gone, "processes of the client were left running after it ended")
     return client.stderr()
 
 
@@ -220,14 +224,25 @@ def scenario_window(config):
         check_equal(stderr, "", "standard error")
 
 
-def scenario_sigterm(config):
-    """SIGTERM ends the client like a quit message: status 0, nothing on standard error."""
-    with Session(config, "sigterm") as s:
+def check_quit_signal(config, number):
+    """A signal that asks the client to quit ends it like a quit message: status 0, nothing on
+    standard error, none of its processes left."""
+    name = signal.Signals(number).name
+    with Session(config, name.lower()) as s:
         _, _, client, _ = start_panel(s, config)
         s.main_window(client)
-        os.kill(client.pid, signal.SIGTERM)
-        check_equal(client.wait(20, "the client to end after SIGTERM"), 0, "exit status")
+        os.kill(client.pid, number)
+        check_equal(client.wait(20, f"the client to end after {name}"), 0, "exit status")
+        check(client.group_gone, "processes of the client were left running")
         check_equal(client.stderr(), "", "standard error")
+
+
+def scenario_sigterm(config):
+    check_quit_signal(config, signal.SIGTERM)
+
+
+def scenario_sigint(config):
+    check_quit_signal(config, signal.SIGINT)
 
 
 def scenario_bridge_remote(config):
@@ -441,21 +456,25 @@ def scenario_thread_refused(config):
 
 
 def scenario_profile_unwritable(config):
-    """The browsing profile's folder cannot be made ($XDG_DATA_HOME is a regular file, so mkdir
-    fails with ENOTDIR even for root): the shell fails its set-up, status 101."""
+    """The browsing profile's data or cache folder cannot be made ($XDG_DATA_HOME or
+    $XDG_CACHE_HOME is a regular file, so mkdir fails with ENOTDIR even for root): the shell
+    fails its set-up, status 101."""
     with Session(config, "profile-unwritable") as s:
         s.start_x()
         blocker = os.path.join(s.root, "not-a-folder")
         with open(blocker, "w", encoding="utf-8") as f:
-            f.write("a file where the data folder should be\n")
-        client = s.launch(config["clients"]["product"], env=s.environment(XDG_DATA_HOME=blocker))
-        check_equal(client.wait(30), 101, "exit status")
-        check_one_report(client.stderr(), "main", SETUP_FAILED)
+            f.write("a file where a folder should be\n")
+        for variable in ("XDG_DATA_HOME", "XDG_CACHE_HOME"):
+            client = s.launch(config["clients"]["product"], name=variable,
+                              env=s.environment(**{variable: blocker}))
+            check_equal(client.wait(30), 101, f"exit status with {variable} unusable")
+            check_one_report(client.stderr(), "main", SETUP_FAILED)
 
 
 SCENARIOS = {
     "window": scenario_window,
     "sigterm": scenario_sigterm,
+    "sigint": scenario_sigint,
     "bridge-remote": scenario_bridge_remote,
     "bridge-local": scenario_bridge_local,
     "drag-region": scenario_drag_region,

@@ -148,6 +148,11 @@ class PanelServer:
             allow_reuse_address = True
             daemon_threads = True
 
+            def handle_error(self, request, client_address):
+                # A client that is ended in the middle of a request is no fault of the server's.
+                if not isinstance(sys.exc_info()[1], ConnectionError):
+                    super().handle_error(request, client_address)
+
         def bind():
             try:
                 return Server(("127.0.0.1", port), Handler)
@@ -276,6 +281,7 @@ class Client:
                                             stdout=out, stderr=err, start_new_session=True,
                                             **popen)
         self.pid = self.process.pid
+        self.group_gone = False
 
     def running(self):
         return self.process.poll() is None
@@ -287,7 +293,7 @@ class Client:
             status = self.process.wait(timeout)
         except subprocess.TimeoutExpired:
             raise AssertionError(f"timed out after {timeout} s waiting for {what}") from None
-        wait_group_gone(self.pid, 10)
+        self.group_gone = wait_group_gone(self.pid, 10)
         return status
 
     def stderr(self):
