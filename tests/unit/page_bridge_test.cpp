@@ -1,4 +1,4 @@
-#include <regex>
+#include <algorithm>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -11,7 +11,10 @@ namespace {
 TEST(PageBridge, EachRunDrawsItsOwnKey) {
     const std::string first = drawBridgeKey();
     const std::string second = drawBridgeKey();
-    EXPECT_TRUE(std::regex_match(first, std::regex("[0-9a-f]{64}"))) << first;
+    EXPECT_EQ(first.size(), 64u);
+    EXPECT_TRUE(std::all_of(first.begin(), first.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+    })) << first;
     EXPECT_NE(first, second);
 }
 
