@@ -2,7 +2,11 @@
  * nothing else. The address is compiled in (FLOOR_URL), as the client's is. The window has the
  * client's default size, and the web view keeps a persistent browsing profile (website data and
  * cookies) below the XDG data and cache folders, as the client's does, so that both pay for the
- * same things. */
+ * same things.
+ *
+ * Built with FLOOR_BRIDGE it is the floor of the bridge's round trip as well: the page gets a
+ * window.__vaneBridge.invoke that posts to a script message handler "vane", which answers every
+ * message at once with a fixed refusal, without reading it. */
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -11,6 +15,37 @@
 #endif
 #ifndef FLOOR_PROFILE
 #error "FLOOR_PROFILE must name the browsing profile's folder"
+#endif
+
+#ifdef FLOOR_BRIDGE
+static const char bridge_script[] =
+    "window.__vaneBridge = Object.freeze({invoke: function (command, args) {"
+    "  return window.webkit.messageHandlers.vane.postMessage({command: command, args: args})"
+    "      .then(function (reply) { throw reply.error; });"
+    "}});";
+
+static gboolean answer(WebKitUserContentManager* manager, JSCValue* message,
+                       WebKitScriptMessageReply* reply, gpointer data) {
+  (void)manager;
+  (void)data;
+  JSCValue* value =
+      jsc_value_new_from_json(jsc_value_get_context(message), "{\"error\":\"refused\"}");
+  webkit_script_message_reply_return_value(reply, value);
+  g_object_unref(value);
+  return TRUE;
+}
+
+static WebKitUserContentManager* bridge_content(void) {
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  WebKitUserScript* script =
+      webkit_user_script_new(bridge_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, NULL, NULL);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, "vane", NULL);
+  g_signal_connect(content, "script-message-with-reply-received::vane", G_CALLBACK(answer), NULL);
+  return content;
+}
 #endif
 
 int main(int argc, char** argv) {
@@ -34,7 +69,14 @@ int main(int argc, char** argv) {
   gtk_window_set_default_size(GTK_WINDOW(window), 1440, 900);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
 
+#ifdef FLOOR_BRIDGE
+  WebKitUserContentManager* content = bridge_content();
+  GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                            "user-content-manager", content, NULL));
+  g_object_unref(content);
+#else
   GtkWidget* view = webkit_web_view_new_with_context(context);
+#endif
   g_object_unref(context);
   gtk_container_add(GTK_CONTAINER(window), view);
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), FLOOR_URL);

@@ -2,18 +2,20 @@
 """Start-up, memory and bridge figures of the client, side by side with the floor (the web engine
 alone), under one Xvfb, against a panel page served on 127.0.0.1.
 
-Client and floor runs alternate. For each run, from the moment the process is started:
+Client, floor and (with --floor-bridge) bridge-floor runs alternate, each with a fresh home and
+browsing profile. For each run, from the moment the process is started:
   first request  the first request for "/" with "desktop=1"
   load beacon    the request for "/loaded" that the page's load handler makes
 and, while the beacon is answered (the page waits for the answer before it does anything else):
   peak RSS       VmHWM of the program's own process
   tree RSS, PSS  the sum over the process and every process below it (the engine's), from
                  /proc/<pid>/status and /proc/<pid>/smaps_rollup
-After the beacon the client's page goes on to the same page served cross-origin isolated (where
-performance.now() counts in steps of 20 us, not 1 ms), which times sequential
-window.__vaneBridge.invoke calls and posts their p50 and p99 to /report.
+After the beacon a page with window.__vaneBridge (the client's, the bridge floor's) goes on to the
+same page served cross-origin isolated (where performance.now() counts in steps of 20 us, not
+1 ms), which times sequential invoke calls and posts their p50 and p99 to /report. The bridge
+floor answers each message at once without reading it: the engine's own round trip.
 
-Prints the medians and the client/floor ratios (the median of the per-pair ratios, and the ratio
+Prints the medians and the client/floor ratios (the median of the per-round ratios, and the ratio
 of the medians). Nothing is asserted about the figures; the exit status is not 0 only when a run
 could not be measured at all."""
 
@@ -50,11 +52,12 @@ async function timeBridge(bridge) {
     }
     times.push(performance.now() - start);
   }
+  const slowest = times.map((t, i) => [t, i]).sort((x, y) => y[0] - x[0]).slice(0, 10);
   times.sort((a, b) => a - b);
   const at = (q) => times[Math.min(times.length - 1, Math.ceil(q * times.length) - 1)];
   const total = times.reduce((sum, t) => sum + t, 0);
   return {kind: "bridge", calls: CALLS, p50: at(0.5), p99: at(0.99), max: times[times.length - 1],
-          mean: total / CALLS, answer, resolution: clockResolution(),
+          mean: total / CALLS, slowest, answer, resolution: clockResolution(),
           isolated: self.crossOriginIsolated};
 }
 // The smallest step of performance.now(): 1 ms in a page that is not cross-origin isolated.
@@ -207,6 +210,9 @@ class Bench:
         return 204, [CLOSE], b""
 
     def start(self):
+        # The port is compiled into the programs: one run on this machine at a time has it.
+        lock = self.harness.PortLock(self.args.port, timeout=240)
+        self.stack.callback(lock.release)
         self.xvfb = self.harness.Xvfb(self.root)
         self.stack.callback(self.xvfb.stop)
         self.server = self.harness.PanelServer(
@@ -232,7 +238,8 @@ class Bench:
 
     def run(self, kind, index):
         """One run of the client or the floor, each with a fresh home and browsing profile."""
-        binary = self.args.client if kind == "client" else self.args.floor
+        binary = {"client": self.args.client, "floor": self.args.floor,
+                  "floor-bridge": self.args.floor_bridge}[kind]
         folder = os.path.join(self.root, f"{kind}{index}")
         env = self.environment(folder)
         run = Run(kind, index)
@@ -251,7 +258,7 @@ class Bench:
                 raise RuntimeError(f"{kind} run {index}: memory unreadable: {run.memory_error}")
             if run.first_request is None:
                 raise RuntimeError(f"{kind} run {index}: no request for / with desktop=1")
-            run.bridge = self._bridge_report(mark, program) if kind == "client" else None
+            run.bridge = self._bridge_report(mark, program) if kind != "floor" else None
         finally:
             with self.lock:
                 self.current = None
@@ -268,32 +275,42 @@ class Bench:
                 self.server.changed.wait(0.1)
             if not program.running():
                 break
-        raise RuntimeError(f"the client posted no bridge report\n{program.stderr()}")
+        raise RuntimeError(f"no bridge report was posted\n{program.stderr()}")
 
 
 def ratio(a, b):
     return a / b if b else float("nan")
 
 
-def summarise(pairs, bridges):
-    """Medians per program and the client/floor ratios."""
-    keys = ["first_request_ms", "load_beacon_ms", "peak_rss", "tree_rss", "tree_pss"]
-    summary = {}
-    for key in keys:
-        client = [c.figures()[key] for c, _ in pairs]
-        floor = [f.figures()[key] for _, f in pairs]
-        summary[key] = {
-            "client": statistics.median(client), "floor": statistics.median(floor),
+BRIDGE_KEYS = ("p50", "p99", "max", "mean")
+
+
+def compare(client, floor):
+    """Medians of two equally long lists of paired figures and their client/floor ratios."""
+    return {"client": statistics.median(client), "floor": statistics.median(floor),
             "paired_ratio": statistics.median(ratio(c, f) for c, f in zip(client, floor)),
             "ratio_of_medians": ratio(statistics.median(client), statistics.median(floor))}
-    if bridges and all(not b.get("absent") for b in bridges):
-        summary["bridge"] = {k: statistics.median(b[k] for b in bridges)
-                             for k in ("p50", "p99", "max", "mean")}
-        summary["bridge"]["calls"] = bridges[0]["calls"]
-        for key in ("answer", "resolution", "isolated"):
-            summary["bridge"][key] = bridges[-1][key]
-    else:
-        summary["bridge"] = None
+
+
+def summarise(rounds):
+    """Medians per program and the client/floor ratios; the bridge against the bridge floor."""
+    summary = {}
+    for key in ("first_request_ms", "load_beacon_ms", "peak_rss", "tree_rss", "tree_pss"):
+        summary[key] = compare([r["client"].figures()[key] for r in rounds],
+                               [r["floor"].figures()[key] for r in rounds])
+    bridged = [r for r in rounds if not r["client"].bridge.get("absent")]
+    summary["bridge"] = None
+    if bridged:
+        with_floor = [r for r in bridged if "floor-bridge" in r]
+        bridge = {key: (compare([r["client"].bridge[key] for r in with_floor],
+                                [r["floor-bridge"].bridge[key] for r in with_floor])
+                        if with_floor else
+                        {"client": statistics.median(r["client"].bridge[key] for r in bridged)})
+                  for key in BRIDGE_KEYS}
+        last = bridged[-1]["client"].bridge
+        bridge.update(calls=last["calls"], answer=last["answer"], resolution=last["resolution"],
+                      isolated=last["isolated"])
+        summary["bridge"] = bridge
     return summary
 
 
@@ -313,7 +330,7 @@ def machine():
 def report(summary, runs, host):
     print(f"machine: {host['nproc']} x {host['cpu']}, {host['ram_gib']} GiB RAM, "
           f"Linux {host['kernel']}")
-    print(f"paired runs: {runs} (client and floor alternating, one Xvfb)")
+    print(f"paired runs: {runs} (client, floor and bridge floor alternating, one Xvfb)")
     rows = [("first request for / (ms)", "first_request_ms", "{:.1f}"),
             ("load beacon /loaded (ms)", "load_beacon_ms", "{:.1f}"),
             ("peak RSS of the process (KiB)", "peak_rss", "{:.0f}"),
@@ -325,20 +342,28 @@ def report(summary, runs, host):
         print(f"{label:34} {form.format(s['client']):>10} {form.format(s['floor']):>10} "
               f"{s['paired_ratio']:8.3f} {s['ratio_of_medians']:8.3f}")
     bridge = summary["bridge"]
-    if bridge:
-        print(f"bridge round trip over {bridge['calls']} sequential invoke calls (ms, median of "
-              f"runs): p50 {bridge['p50']:.3f}  p99 {bridge['p99']:.3f}  max {bridge['max']:.3f}"
-              f"  mean {bridge['mean']:.3f}")
-        print(f"bridge answer: {json.dumps(bridge['answer'])}; performance.now() resolution "
-              f"{bridge['resolution']:.3f} ms (cross-origin isolated: {bridge['isolated']})")
-    else:
+    if bridge is None:
         print("bridge round trip: the client's page found no window.__vaneBridge")
+        return
+    print(f"bridge round trip, {bridge['calls']} sequential invoke calls per run (ms; floor: the "
+          f"engine's script message with reply, answered at once)")
+    for key in BRIDGE_KEYS:
+        b = bridge[key]
+        line = f"  {key:4} {b['client']:8.3f}"
+        if "floor" in b:
+            line += (f"   floor {b['floor']:8.3f}   paired {b['paired_ratio']:6.2f}"
+                     f"   of med. {b['ratio_of_medians']:6.2f}")
+        print(line)
+    print(f"bridge answer: {json.dumps(bridge['answer'])}; performance.now() resolution "
+          f"{bridge['resolution']:.3f} ms (cross-origin isolated: {bridge['isolated']})")
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--client", required=True, help="the client built for the bench page")
     parser.add_argument("--floor", required=True, help="the floor program")
+    parser.add_argument("--floor-bridge",
+                        help="the floor program with a bare bridge, for the round trip's floor")
     parser.add_argument("--port", type=int, required=True,
                         help="the port of 127.0.0.1 that both have compiled in")
     parser.add_argument("--harness", required=True,
@@ -349,41 +374,46 @@ def main():
     parser.add_argument("--bridge-calls", type=int, default=1000)
     parser.add_argument("--json", help="also write the figures to this file")
     args = parser.parse_args()
-    args.client, args.floor = os.path.abspath(args.client), os.path.abspath(args.floor)
+    for name in ("client", "floor", "floor_bridge"):
+        if getattr(args, name):
+            setattr(args, name, os.path.abspath(getattr(args, name)))
     sys.path.insert(0, args.harness)
     import harness  # the end-to-end tests' Xvfb, HTTP server and process handling
 
-    pairs, bridges = [], []
+    kinds = ["client", "floor"] + (["floor-bridge"] if args.floor_bridge else [])
+    rounds = []
     with Bench(harness, args) as bench:
         bench.start()
         for index in range(args.warmup + args.runs):
-            client = bench.run("client", index)
-            floor = bench.run("floor", index)
-            measured = index >= args.warmup
-            tag = "" if measured else " (warm-up)"
-            for run in (client, floor):
+            runs = {kind: bench.run(kind, index) for kind in kinds}
+            tag = "" if index >= args.warmup else " (warm-up)"
+            for run in runs.values():
                 f = run.figures()
-                print(f"{run.kind:6} {index:2}{tag}: first request {f['first_request_ms']:7.1f} ms"
-                      f"  load {f['load_beacon_ms']:7.1f} ms  peak RSS {f['peak_rss']} KiB"
-                      f"  tree RSS {f['tree_rss']} KiB  PSS {f['tree_pss']} KiB"
-                      f"  [{' '.join(run.memory['processes'])}]", flush=True)
-            if client.bridge and not client.bridge.get("absent"):
-                b = client.bridge
-                print(f"bridge {index:2}{tag}: p50 {b['p50']:.3f} ms  p99 {b['p99']:.3f} ms",
-                      flush=True)
-            if measured:
-                pairs.append((client, floor))
-                bridges.append(client.bridge)
-    summary = summarise(pairs, bridges)
+                line = (f"{run.kind:12} {index:2}{tag}: first request "
+                        f"{f['first_request_ms']:6.1f} ms  load {f['load_beacon_ms']:6.1f} ms  "
+                        f"peak RSS {f['peak_rss']} KiB  tree RSS {f['tree_rss']} KiB  "
+                        f"PSS {f['tree_pss']} KiB  [{' '.join(run.memory['processes'])}]")
+                if run.bridge and not run.bridge.get("absent"):
+                    line += f"  bridge p50 {run.bridge['p50']:.3f} p99 {run.bridge['p99']:.3f} ms"
+                print(line, flush=True)
+            if index >= args.warmup:
+                rounds.append(runs)
+    summary = summarise(rounds)
     host = machine()
     print()
-    report(summary, len(pairs), host)
+    report(summary, len(rounds), host)
     if args.json:
         with open(args.json, "w") as f:
-            json.dump({"machine": host, "runs": len(pairs), "summary": summary,
-                       "pairs": [[c.figures(), f.figures()] for c, f in pairs]}, f, indent=2)
+            json.dump({"machine": host, "runs": len(rounds), "summary": summary,
+                       "runs_measured": [{k: {"figures": r.figures(), "bridge": r.bridge}
+                                          for k, r in runs.items()} for runs in rounds]},
+                      f, indent=2)
     return 0
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    try:
+        sys.exit(main())
+    except RuntimeError as error:
+        print(f"startup: {error}", file=sys.stderr)
+        sys.exit(1)

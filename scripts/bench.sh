@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Reproduces every figure of the README's Performance section: builds the default preset, runs
-# the micro-benchmarks, then the start-up harness (10 paired runs of the client and the floor
-# under one Xvfb, and the bridge round trip). Extra arguments go to the harness (for example
-# --runs 20). Figures land in build/default/bench/figures.json and micro.json as well.
+# the micro-benchmarks, then the start-up harness (20 rounds of the client, the floor and the
+# bridge floor, alternating under one Xvfb). Extra arguments go to the harness (for example
+# --runs 30). The figures are also written to build/default/bench/micro.json and figures.json.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 "$here/setup.sh"
@@ -13,4 +13,4 @@ cd "$here/../build/default/bench"
   --benchmark_out=micro.json --benchmark_out_format=json
 echo
 mapfile -t startup < startup-command.txt
-"${startup[@]}" --runs 10 --json figures.json "$@"
+"${startup[@]}" --runs 20 --json figures.json "$@"
