@@ -307,8 +307,15 @@ def scenario_drag_region(config):
         pressed = server.report("input", 20, lambda r: r["type"] == "mousedown")
         check(pressed["inRegion"], "the press did not reach the drag region")
         server.report("input", 20, lambda r: r["type"] == "mouseup")
-        s.probe.double_click(x, y)
-        clicked = server.report("input", 20, lambda r: r["type"] == "dblclick")
+        # Two clicks make a double click only within the double-click time; a loaded machine may
+        # stretch them apart, so a few tries are allowed.
+        for attempt in range(3):
+            s.probe.double_click(x, y)
+            with contextlib.suppress(AssertionError):
+                clicked = server.report("input", 5, lambda r: r["type"] == "dblclick")
+                break
+        else:
+            raise AssertionError("no double click reached the page")
         check(clicked["inRegion"], "the double click did not reach the drag region")
 
         check(client.running(), "the client ended during the drag")
