@@ -5,6 +5,7 @@ Every wait polls against a deadline; everything a test started is stopped when i
 it fails (the Session context manager owns it all)."""
 
 import contextlib
+import ctypes
 import errno
 import fcntl
 import http.server
@@ -52,6 +53,14 @@ def check_equal(actual, expected, what):
 # The X server
 
 
+def die_with_parent():
+    """In the child before exec: the kernel kills it when the test ends, however it ends (CTest
+    kills a test that runs past its TIMEOUT). The X server is started this way, so a client
+    left behind loses its display and ends too."""
+    PR_SET_PDEATHSIG = 1
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
+
+
 class Xvfb:
     """An Xvfb on a display number of its own choosing (-displayfd), with one 1920x1080 screen
     and no window manager."""
@@ -63,7 +72,7 @@ class Xvfb:
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1920x1080x24",
              "-nolisten", "tcp", "-noreset"],
             pass_fds=[write_end], stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log,
-            start_new_session=True)
+            start_new_session=True, preexec_fn=die_with_parent)
         os.close(write_end)
         try:
             self.display = ":" + self._read_display(read_end, timeout=15)
