@@ -12,7 +12,8 @@ and, while the beacon is answered (the page waits for the answer before it does 
                  /proc/<pid>/status and /proc/<pid>/smaps_rollup
 After the beacon a page with window.__vaneBridge (the client's, the bridge floor's) goes on to the
 same page served cross-origin isolated (where performance.now() counts in steps of 20 us, not
-1 ms), which times sequential invoke calls and posts their p50 and p99 to /report. The bridge
+1 ms), lets the engine's own work after the load settle for a second, then times sequential
+invoke calls and posts their p50 and p99 to /report. The bridge
 floor answers each message at once without reading it: the engine's own round trip.
 
 Prints the medians and the client/floor ratios (the median of the per-round ratios, and the ratio
@@ -40,6 +41,7 @@ PAGE = """<!doctype html>
 <script>
 "use strict";
 const CALLS = %(calls)d;
+const SETTLE_MS = %(settle)d;
 async function timeBridge(bridge) {
   const times = [];
   let answer = null;
@@ -56,7 +58,7 @@ async function timeBridge(bridge) {
   times.sort((a, b) => a - b);
   const at = (q) => times[Math.min(times.length - 1, Math.ceil(q * times.length) - 1)];
   const total = times.reduce((sum, t) => sum + t, 0);
-  return {kind: "bridge", calls: CALLS, p50: at(0.5), p99: at(0.99), max: times[times.length - 1],
+  return {kind: "bridge", calls: CALLS, settle: SETTLE_MS, p50: at(0.5), p99: at(0.99), max: times[times.length - 1],
           mean: total / CALLS, slowest, answer, resolution: clockResolution(),
           isolated: self.crossOriginIsolated};
 }
@@ -82,6 +84,8 @@ window.addEventListener("load", async () => {
     if (bridge) location.replace("/bridge");
     return;
   }
+  // The engine's own work after a load (layout, first paints, collection) is let settle first.
+  await new Promise((resolve) => setTimeout(resolve, SETTLE_MS));
   const report = bridge && typeof bridge.invoke === "function"
       ? await timeBridge(bridge) : {kind: "bridge", absent: true};
   await fetch("/report", {method: "POST", body: JSON.stringify(report)});
@@ -171,7 +175,7 @@ class Bench:
         self.root = tempfile.mkdtemp(prefix="quorvane-bench-")
         self.lock = threading.Lock()
         self.current = None
-        self.page = (PAGE % {"calls": args.bridge_calls}).encode()
+        self.page = (PAGE % {"calls": args.bridge_calls, "settle": args.bridge_settle}).encode()
         self.stack = contextlib.ExitStack()
 
     def __enter__(self):
@@ -308,7 +312,7 @@ def summarise(rounds):
                         {"client": statistics.median(r["client"].bridge[key] for r in bridged)})
                   for key in BRIDGE_KEYS}
         last = bridged[-1]["client"].bridge
-        bridge.update(calls=last["calls"], answer=last["answer"], resolution=last["resolution"],
+        bridge.update(calls=last["calls"], settle=last["settle"], answer=last["answer"], resolution=last["resolution"],
                       isolated=last["isolated"])
         summary["bridge"] = bridge
     return summary
@@ -345,8 +349,9 @@ def report(summary, runs, host):
     if bridge is None:
         print("bridge round trip: the client's page found no window.__vaneBridge")
         return
-    print(f"bridge round trip, {bridge['calls']} sequential invoke calls per run (ms; floor: the "
-          f"engine's script message with reply, answered at once)")
+    print(f"bridge round trip, {bridge['calls']} sequential invoke calls per run from "
+          f"{bridge['settle']} ms after the load (ms; floor: the engine's script message with "
+          f"reply, answered at once)")
     for key in BRIDGE_KEYS:
         b = bridge[key]
         line = f"  {key:4} {b['client']:8.3f}"
@@ -372,6 +377,8 @@ def main():
     parser.add_argument("--warmup", type=int, default=1,
                         help="paired runs before the measured ones, not counted (default 1)")
     parser.add_argument("--bridge-calls", type=int, default=1000)
+    parser.add_argument("--bridge-settle", type=int, default=1000,
+                        help="milliseconds between the load and the first timed call")
     parser.add_argument("--json", help="also write the figures to this file")
     args = parser.parse_args()
     for name in ("client", "floor", "floor_bridge"):
