@@ -160,6 +160,7 @@ class Run:
         self.load_beacon = None
         self.memory = None
         self.memory_error = None
+        self.bridge = None
         self.loaded = threading.Event()
 
     def figures(self):
