@@ -15,6 +15,56 @@ bool sameKey(std::string_view given, std::string_view expected) {
     return difference == 0;
 }
 
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The UTF-16 code unit of the escape "\uXXXX" at `at`, or -1.
+long escapedUnit(std::string_view json, std::size_t at) {
+    if (at + 6 > json.size() || json[at] != '\\' || json[at + 1] != 'u') return -1;
+    long unit = 0;
+    for (std::size_t i = at + 2; i < at + 6; ++i) {
+        const int digit = hexDigit(json[i]);
+        if (digit < 0) return -1;
+        unit = unit * 16 + digit;
+    }
+    return unit;
+}
+
+// A JavaScript string may hold a surrogate that is not half of a pair, and the page's JSON
+// serialisation writes it as an escape such as "\ud800"; the JSON parser refuses that text,
+// which would leave a keyed call without any answer. Each such escape reads as U+FFFD instead,
+// as a lone surrogate does wherever a text becomes UTF-8.
+std::string withLoneSurrogatesReplaced(std::string_view json) {
+    std::string out;
+    out.reserve(json.size());
+    std::size_t i = 0;
+    while (i < json.size()) {
+        if (json[i] != '\\' || i + 1 >= json.size()) {
+            out += json[i++];
+            continue;
+        }
+        const long unit = escapedUnit(json, i);
+        if (unit < 0xD800 || unit > 0xDFFF) {
+            out.append(json.substr(i, 2));  // any other escape, kept whole
+            i += 2;
+            continue;
+        }
+        const long next = escapedUnit(json, i + 6);
+        if (unit <= 0xDBFF && next >= 0xDC00 && next <= 0xDFFF) {
+            out.append(json.substr(i, 12));
+            i += 12;
+        } else {
+            out += "\\ufffd";
+            i += 6;
+        }
+    }
+    return out;
+}
+
 struct Message {
     std::string command;
     nlohmann::json args;
@@ -22,6 +72,9 @@ struct Message {
 
 std::variant<Message, Dropped> readMessage(std::string_view json, std::string_view runKey) {
     nlohmann::json message = nlohmann::json::parse(json, nullptr, false);
+    if (message.is_discarded()) {
+        message = nlohmann::json::parse(withLoneSurrogatesReplaced(json), nullptr, false);
+    }
     if (!message.is_object()) {
         return Dropped{"vane: dropped a page message that is not a bridge command"};
     }

@@ -124,6 +124,37 @@ TEST(BridgeAnswers, MessagesWithoutTheRunsKeyAreDropped) {
     EXPECT_EQ(settle(message(channelFetchCommand, "wrong"), panelUrl, authority), "dropped");
 }
 
+// A page's JSON serialisation writes a lone surrogate of a JavaScript string as an escape that
+// the JSON parser refuses; the keyed call still gets its answer, the surrogate read as U+FFFD.
+TEST(BridgeAnswers, LoneSurrogatesInTheMessageReadAsReplacementCharacters) {
+    const CommandAuthority authority(quorvane::buildPermissionCatalogue(), ResolvedAccessTable{});
+    const auto raw = [](std::string_view command, std::string_view args) {
+        return R"({"command":")" + std::string(command) + R"(","args":)" + std::string(args) +
+               R"(,"key":")" + runKey + R"("})";
+    };
+    struct Case {
+        std::string json;
+        std::string expected;
+    };
+    const std::string refusedPrefix = "rejected: Command ";
+    const std::string refusedSuffix = " not allowed by ACL";
+    const std::vector<Case> cases = {
+        {raw(R"(\ud800)", "{}"), refusedPrefix + "\xEF\xBF\xBD" + refusedSuffix},
+        {raw(R"(a\udfffb\uD83D)", "{}"), refusedPrefix + "a\xEF\xBF\xBD" "b\xEF\xBF\xBD" +
+                                             refusedSuffix},
+        {raw(R"(\ud800\ud800\udc00)", "{}"),
+         refusedPrefix + "\xEF\xBF\xBD\xF0\x90\x80\x80" + refusedSuffix},
+        {raw("greet", R"({"\u0000":"\ud800"})"), refusedPrefix + "greet" + refusedSuffix},
+        // A pair, and an escaped backslash before "ud800", stay as they are.
+        {raw(R"(\ud83d\ude00\\ud800)", "[]"),
+         refusedPrefix + "\xF0\x9F\x98\x80\\ud800" + refusedSuffix},
+        {R"({"command":"\ud800","args":{},"key":"wrong"})", "dropped"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(settle(c.json, panelUrl, authority), c.expected) << c.json;
+    }
+}
+
 TEST(BridgeAnswers, GrantedGroupCommandWithoutABodyIsNotFound) {
     ResolvedAccessTable table;
     const std::vector<std::string> granted = {"plugin:window|title", "plugin:nope|thing",
