@@ -21,6 +21,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ascii.hpp"
 #include "debug_text.hpp"
 #include "url.hpp"
 
@@ -119,18 +120,9 @@ std::string alternatives(const Names& names, char quote) {
 bool equalsIgnoringCase(std::string_view text, std::string_view lower) {
     if (text.size() != lower.size()) return false;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != lower[i]) return false;
+        if (asciiLower(text[i]) != lower[i]) return false;
     }
     return true;
-}
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 // ---- Nested objects -----------------------------------------------------------------------
@@ -298,8 +290,8 @@ void read(const Json& value, const std::string& key, Color& out) {
         std::array<std::uint8_t, 4> parts{0, 0, 0, 255};
         bool valid = (text.size() == 7 || text.size() == 9) && text[0] == '#';
         for (std::size_t i = 1; valid && i < text.size(); i += 2) {
-            const int high = hexDigit(text[i]);
-            const int low = hexDigit(text[i + 1]);
+            const int high = hexDigitValue(text[i]);
+            const int low = hexDigitValue(text[i + 1]);
             valid = high >= 0 && low >= 0;
             parts[i / 2] = static_cast<std::uint8_t>(high * 16 + low);
         }

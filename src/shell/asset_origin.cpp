@@ -3,15 +3,10 @@
 #include <array>
 #include <utility>
 
+#include "ascii.hpp"
+
 namespace vane {
 namespace {
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 // Length of the well-formed UTF-8 sequence at the start of `bytes`, or of its longest
 // well-formed prefix (at least 1) negated when it is not well formed: each maximal ill-formed
@@ -62,8 +57,8 @@ std::string percentDecodeLossy(std::string_view text) {
         int high = -1;
         int low = -1;
         if (text[i] == '%' && i + 2 < text.size()) {
-            high = hexValue(text[i + 1]);
-            low = hexValue(text[i + 2]);
+            high = quorvane::hexDigitValue(text[i + 1]);
+            low = quorvane::hexDigitValue(text[i + 2]);
         }
         if (high >= 0 && low >= 0) {
             bytes += static_cast<char>(high * 16 + low);
@@ -142,9 +137,7 @@ std::string_view contentTypeFor(std::string_view key) {
     const std::size_t dot = name.find_last_of('.');
     if (dot != std::string_view::npos && dot > 0) {
         std::string extension(name.substr(dot));
-        for (char& c : extension) {
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        }
+        for (char& c : extension) c = quorvane::asciiLower(c);
         for (const auto& [suffix, type] : types) {
             if (extension == suffix) return type;
         }

@@ -1,5 +1,6 @@
 #include "bridge_decision.hpp"
 
+#include "ascii.hpp"
 #include "url.hpp"
 
 namespace vane {
@@ -15,19 +16,12 @@ bool sameKey(std::string_view given, std::string_view expected) {
     return difference == 0;
 }
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // The UTF-16 code unit of the escape "\uXXXX" at `at`, or -1.
 long escapedUnit(std::string_view json, std::size_t at) {
     if (at + 6 > json.size() || json[at] != '\\' || json[at + 1] != 'u') return -1;
     long unit = 0;
     for (std::size_t i = at + 2; i < at + 6; ++i) {
-        const int digit = hexDigit(json[i]);
+        const int digit = quorvane::hexDigitValue(json[i]);
         if (digit < 0) return -1;
         unit = unit * 16 + digit;
     }
