@@ -78,28 +78,28 @@ std::string describe(const Json& value) {
     return "an unexpected value";
 }
 
+// "<what> for `key`: expected <expected>, found <found>".
+[[noreturn]] void mismatch(Kind kind, std::string_view what, const std::string& key,
+                           std::string_view expected, const std::string& found) {
+    fail(kind, key,
+         std::string(what) + " for `" + key + "`: expected " + std::string(expected) +
+             ", found " + found);
+}
+
 [[noreturn]] void invalidType(const Json& value, const std::string& key, std::string_view expected) {
-    fail(Kind::InvalidType, key,
-         "invalid type for `" + key + "`: expected " + std::string(expected) + ", found " +
-             describe(value));
+    mismatch(Kind::InvalidType, "invalid type", key, expected, describe(value));
 }
 
 [[noreturn]] void invalidValue(const Json& value, const std::string& key, std::string_view expected) {
-    fail(Kind::InvalidValue, key,
-         "invalid value for `" + key + "`: expected " + std::string(expected) + ", found " +
-             describe(value));
+    mismatch(Kind::InvalidValue, "invalid value", key, expected, describe(value));
 }
 
 [[noreturn]] void outOfRange(const Json& value, const std::string& key, std::string_view expected) {
-    fail(Kind::OutOfRange, key,
-         "number out of range for `" + key + "`: expected " + std::string(expected) + ", found " +
-             describe(value));
+    mismatch(Kind::OutOfRange, "number out of range", key, expected, describe(value));
 }
 
 [[noreturn]] void invalidLength(const Json& array, const std::string& key, std::string_view expected) {
-    fail(Kind::InvalidLength, key,
-         "invalid length for `" + key + "`: expected " + std::string(expected) + ", found " +
-             std::to_string(array.size()));
+    mismatch(Kind::InvalidLength, "invalid length", key, expected, std::to_string(array.size()));
 }
 
 // "`a`", "`a` or `b`", "`a`, `b` or `c`" (or with double quotes).
@@ -235,8 +235,7 @@ void read(const Json& value, const std::string& key, Url& out) {
     constexpr std::string_view expected = "an absolute URL";
     auto parsed = parseUrl(textOf(value, key, expected));
     if (const auto* error = std::get_if<UrlParseError>(&parsed)) {
-        fail(Kind::InvalidValue, key,
-             "invalid value for `" + key + "`: expected " + std::string(expected) + ", found " +
+        mismatch(Kind::InvalidValue, "invalid value", key, expected,
                  describe(value) + " (" + error->debugForm() + ")");
     }
     out = std::move(std::get<Url>(parsed));
