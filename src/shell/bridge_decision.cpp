@@ -115,8 +115,6 @@ std::string notFoundText(std::string_view command) {
 DecidedMessage decideMessage(std::string_view messageJson, std::string_view runKey,
                              const PageContext& page,
                              const quorvane::CommandAuthority& authority) {
-    const quorvane::PageOrigin origin{classifyPage(page.url), std::string(page.url)};
-
     auto read = readMessage(messageJson, runKey);
     if (Dropped* dropped = std::get_if<Dropped>(&read)) return {std::move(*dropped), {}, nullptr};
     Message message = std::get<Message>(std::move(read));
@@ -125,15 +123,20 @@ DecidedMessage decideMessage(std::string_view messageJson, std::string_view runK
         return DecidedMessage{std::move(decision), command,
                               withArgs ? std::move(message.args) : nlohmann::json()};
     };
+    if (command == channelFetchCommand) return decided(Exempt{}, true);
 
-    auto granted = authority.resolve(command, page.windowLabel, page.webviewLabel, origin);
+    // A dropped message and the channel fetch need neither the page's origin nor a grant; the
+    // grant is resolved only when the authority decides, as it always does for a group command.
+    const quorvane::PageOrigin origin{classifyPage(page.url), std::string(page.url)};
     const bool isGroupCommand = command.starts_with(groupCommandPrefix);
     const bool authorityDecides = isGroupCommand ||
                                   origin.kind == quorvane::PageOrigin::Kind::Remote ||
                                   authority.checksAppCommands();
-
-    if (command == channelFetchCommand) return decided(Exempt{}, true);
-    if (authorityDecides && !granted) return decided(Refused{refusalText(command)}, false);
+    std::optional<std::vector<const quorvane::AccessEntry*>> granted;
+    if (authorityDecides) {
+        granted = authority.resolve(command, page.windowLabel, page.webviewLabel, origin);
+        if (!granted) return decided(Refused{refusalText(command)}, false);
+    }
     if (!isGroupCommand) {
         // The application's command handler is the shell's default one, which takes nothing.
         return decided(NotFound{notFoundText(command)}, false);
@@ -141,8 +144,7 @@ DecidedMessage decideMessage(std::string_view messageJson, std::string_view runK
     auto split = splitGroupCommand(command);
     if (!split) return decided(NotFound{notFoundText(command)}, false);
     return decided(Allowed{std::move(split->first), std::move(split->second),
-                           granted ? std::move(*granted)
-                                   : std::vector<const quorvane::AccessEntry*>{}},
+                           std::move(*granted)},
                    true);
 }
 
