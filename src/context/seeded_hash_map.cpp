@@ -1,25 +1,17 @@
 #include "seeded_hash_map.hpp"
 
-#include <sys/random.h>
-
-#include <cerrno>
 #include <cstring>
 #include <system_error>
 
+#include "random_bytes.hpp"
 #include "siphash.hpp"
 
 namespace quorvane {
 
 HashSeed HashSeed::random() {
     std::uint8_t bytes[16];
-    std::size_t filled = 0;
-    while (filled < sizeof bytes) {
-        const ssize_t got = getrandom(bytes + filled, sizeof bytes - filled, 0);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            throw std::system_error(errno, std::generic_category(), "getrandom");
-        }
-        filled += static_cast<std::size_t>(got);
+    if (const int code = fillRandomBytes(bytes); code != 0) {
+        throw std::system_error(code, std::generic_category(), "getrandom");
     }
     HashSeed seed;
     std::memcpy(&seed.k0, bytes, sizeof seed.k0);

@@ -1,13 +1,11 @@
 #include "page_bridge.hpp"
 
 #include <array>
-#include <cerrno>
 #include <cstdint>
-
-#include <sys/random.h>
 
 #include "failure.hpp"
 #include "os_error.hpp"
+#include "random_bytes.hpp"
 
 namespace vane {
 namespace {
@@ -71,15 +69,9 @@ constexpr std::string_view scriptAfterKey = R"js(";
 
 std::string drawBridgeKey() {
     std::array<std::uint8_t, keyBytes> bytes{};
-    std::size_t filled = 0;
-    while (filled < bytes.size()) {
-        ssize_t got = getrandom(bytes.data() + filled, bytes.size() - filled, 0);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            quorvane::runtime::fail("unable to draw the bridge key: " +
-                                    quorvane::runtime::lastOsError().debugForm());
-        }
-        filled += static_cast<std::size_t>(got);
+    if (const int code = quorvane::fillRandomBytes(bytes); code != 0) {
+        quorvane::runtime::fail("unable to draw the bridge key: " +
+                                quorvane::runtime::OsError{code}.debugForm());
     }
     static constexpr char digits[] = "0123456789abcdef";
     std::string key;
