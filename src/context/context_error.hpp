@@ -1,7 +1,6 @@
 #pragma once
 // The failure of a context build: a constant that does not parse.
 
-#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>

@@ -1,7 +1,6 @@
 #include "thread.hpp"
 
 #include <exception>
-#include <typeinfo>
 
 #include "context_error.hpp"
 #include "failure.hpp"

@@ -1,5 +1,7 @@
 #include "bridge_decision.hpp"
 
+#include <optional>
+
 #include "ascii.hpp"
 #include "url.hpp"
 

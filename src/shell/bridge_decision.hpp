@@ -1,7 +1,6 @@
 #pragma once
 // What the shell does with a command that a page sends through its bridge. GTK-free.
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>

@@ -1,7 +1,5 @@
 #include "browsing_profile.hpp"
 
-#include <cerrno>
-
 #include <glib/gstdio.h>
 
 #include "asset_origin.hpp"
