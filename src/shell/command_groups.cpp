@@ -87,16 +87,19 @@ std::optional<Answer> answerFor(const DecidedMessage& decided, const CommandGrou
             return Rejected{notFound.text};
         }
         std::optional<Answer> operator()(const Exempt&) const {
-            const CommandGroup* channel = groups.find(channelGroupName);
-            std::optional<Answer> answer;
-            if (channel != nullptr) answer = channel->call("fetch", decided.args, {});
-            return answer ? std::move(answer) : Rejected{notFoundText(decided.command)};
+            return callGroup(channelGroupName, "fetch", {});
         }
         std::optional<Answer> operator()(const Allowed& allowed) const {
-            const CommandGroup* group = groups.find(allowed.group);
+            return callGroup(allowed.group, allowed.command, allowed.entries);
+        }
+
+        // The group's answer; "not found" when there is no such group or it takes nothing.
+        Answer callGroup(std::string_view name, std::string_view command,
+                         std::span<const quorvane::AccessEntry* const> entries) const {
+            const CommandGroup* group = groups.find(name);
             std::optional<Answer> answer;
-            if (group != nullptr) answer = group->call(allowed.command, decided.args, allowed.entries);
-            return answer ? std::move(answer) : Rejected{notFoundText(decided.command)};
+            if (group != nullptr) answer = group->call(command, decided.args, entries);
+            return answer ? std::move(*answer) : Rejected{notFoundText(decided.command)};
         }
     };
     return std::visit(Visitor{decided, groups}, decided.decision);
