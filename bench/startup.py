@@ -88,7 +88,15 @@ window.addEventListener("load", async () => {
   await new Promise((resolve) => setTimeout(resolve, SETTLE_MS));
   const report = bridge && typeof bridge.invoke === "function"
       ? await timeBridge(bridge) : {kind: "bridge", absent: true};
-  await fetch("/report", {method: "POST", body: JSON.stringify(report)});
+  // A busy machine may cut the connection; the report is tried again rather than lost.
+  for (let attempt = 0; attempt < 5; attempt++) {
+    try {
+      await fetch("/report", {method: "POST", body: JSON.stringify(report)});
+      return;
+    } catch (error) {
+      await new Promise((resolve) => setTimeout(resolve, 200));
+    }
+  }
 });
 </script>
 </body>
@@ -161,6 +169,7 @@ class Run:
         self.memory = None
         self.memory_error = None
         self.bridge = None
+        self.bridge_page_requests = 0
         self.loaded = threading.Event()
 
     def figures(self):
@@ -199,6 +208,9 @@ class Bench:
         return 200, [("Content-Type", "text/html; charset=utf-8"), CLOSE], self.page
 
     def _bridge(self, request):
+        with self.lock:
+            if self.current is not None:
+                self.current.bridge_page_requests += 1
         return 200, [("Content-Type", "text/html; charset=utf-8"), *ISOLATED, CLOSE], self.page
 
     def _loaded(self, request):
@@ -263,14 +275,14 @@ class Bench:
                 raise RuntimeError(f"{kind} run {index}: memory unreadable: {run.memory_error}")
             if run.first_request is None:
                 raise RuntimeError(f"{kind} run {index}: no request for / with desktop=1")
-            run.bridge = self._bridge_report(mark, program) if kind != "floor" else None
+            run.bridge = self._bridge_report(run, mark, program) if kind != "floor" else None
         finally:
             with self.lock:
                 self.current = None
             program.stop()
         return run
 
-    def _bridge_report(self, mark, program):
+    def _bridge_report(self, run, mark, program):
         deadline = time.monotonic() + RUN_TIMEOUT
         while time.monotonic() < deadline:
             with self.server.changed:
@@ -280,7 +292,10 @@ class Bench:
                 self.server.changed.wait(0.1)
             if not program.running():
                 break
-        raise RuntimeError(f"no bridge report was posted\n{program.stderr()}")
+        raise RuntimeError(f"{run.kind} run {run.index}: no bridge report was posted "
+                           f"(the isolated page was requested {run.bridge_page_requests} times; "
+                           f"program {'running' if program.running() else 'ended'})"
+                           f"\n{program.stderr()}")
 
 
 def ratio(a, b):
