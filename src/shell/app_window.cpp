@@ -42,10 +42,9 @@ void applyIcon(GtkWindow* window, const quorvane::RgbaIcon& icon) {
     const auto width = static_cast<int>(icon.width);
     const auto height = static_cast<int>(icon.height);
     if (pixels.size() != std::size_t{icon.width} * icon.height * 4) return;
-    GBytes* bytes = g_bytes_new(pixels.data(), pixels.size());
+    const GBytesPtr bytes(g_bytes_new(pixels.data(), pixels.size()));
     auto pixbuf = GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_new_from_bytes(
-        bytes, GDK_COLORSPACE_RGB, TRUE, 8, width, height, width * 4));
-    g_bytes_unref(bytes);
+        bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8, width, height, width * 4));
     gtk_window_set_icon(window, pixbuf.get());
 }
 
@@ -92,11 +91,10 @@ AppWindow::AppWindow(const quorvane::WindowSettings& settings,
 
     contentManager_ =
         GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
-    WebKitUserScript* script = webkit_user_script_new(
+    const GHandle<WebKitUserScript, webkit_user_script_unref> script(webkit_user_script_new(
         startupScript.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(contentManager_.get(), script);
-    webkit_user_script_unref(script);
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+    webkit_user_content_manager_add_script(contentManager_.get(), script.get());
     const std::string handlerName(bridgeHandlerName);
     webkit_user_content_manager_register_script_message_handler_with_reply(
         contentManager_.get(), handlerName.c_str(), nullptr);
@@ -131,6 +129,11 @@ void AppWindow::close() {
 void AppWindow::destroyed(GtkWidget*, gpointer window) {
     auto& self = *static_cast<AppWindow*>(window);
     self.open_ = false;
+    // The page's web process goes first, while its window still exists: left to wind down on
+    // its own it could still be loading when the profile's network process ends, and report
+    // those loads as the engine's internal errors on standard error. What the page stored has
+    // already reached the network process, which writes it out when the profile is released.
+    webkit_web_view_terminate_web_process(self.webView_.get());
     self.destroyConnection_.disconnect();
     // The callback may destroy this window; it runs from a copy of its own.
     auto onDestroyed = std::move(self.onDestroyed_);
@@ -153,9 +156,9 @@ gboolean AppWindow::answerMessage(WebKitUserContentManager*, JSCValue* message,
         return FALSE;
     }
     const std::string text = replyJson(*answer);
-    JSCValue* value = jsc_value_new_from_json(jsc_value_get_context(message), text.c_str());
-    webkit_script_message_reply_return_value(reply, value);
-    g_object_unref(value);
+    const auto value = GObjectPtr<JSCValue>::adopt(
+        jsc_value_new_from_json(jsc_value_get_context(message), text.c_str()));
+    webkit_script_message_reply_return_value(reply, value.get());
     return TRUE;
 }
 

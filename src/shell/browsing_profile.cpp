@@ -77,10 +77,9 @@ void BrowsingProfile::answerAssetRequest(WebKitURISchemeRequest* request, gpoint
         return;
     }
     const auto size = static_cast<gint64>(found->bytes.size());
-    GBytes* bytes = g_bytes_new(found->bytes.data(), found->bytes.size());
+    const GBytesPtr bytes(g_bytes_new(found->bytes.data(), found->bytes.size()));
     GObjectPtr<GInputStream> stream =
-        GObjectPtr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes));
-    g_bytes_unref(bytes);
+        GObjectPtr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
     GObjectPtr<WebKitURISchemeResponse> response = GObjectPtr<WebKitURISchemeResponse>::adopt(
         webkit_uri_scheme_response_new(stream.get(), size));
     const std::string contentType(contentTypeFor(found->key));

@@ -1,6 +1,6 @@
 #pragma once
-// Ownership of GLib resources: one reference of a GObject, one g_free-style block, one signal
-// connection. Each is released exactly once, by its destructor.
+// Ownership of GLib resources: one reference of a GObject, one block or boxed value that GLib
+// hands over, one signal connection. Each is released exactly once, by its destructor.
 
 #include <utility>
 
@@ -48,30 +48,39 @@ private:
     T* object_ = nullptr;
 };
 
-// A move-only block released with g_free (texts and arrays that GLib hands over).
-template <class T>
-class GFreePtr {
+// A move-only handle on something that GLib hands over, released exactly once with `Release`:
+// g_free for texts and arrays, the type's own unref function for boxed values such as GBytes.
+template <class T, auto Release>
+class GHandle {
 public:
-    GFreePtr() = default;
-    explicit GFreePtr(T* block) : block_(block) {}
-    GFreePtr(const GFreePtr&) = delete;
-    GFreePtr& operator=(const GFreePtr&) = delete;
-    GFreePtr(GFreePtr&& other) noexcept : block_(std::exchange(other.block_, nullptr)) {}
-    GFreePtr& operator=(GFreePtr&& other) noexcept {
+    GHandle() = default;
+    explicit GHandle(T* value) : value_(value) {}
+    GHandle(const GHandle&) = delete;
+    GHandle& operator=(const GHandle&) = delete;
+    GHandle(GHandle&& other) noexcept : value_(std::exchange(other.value_, nullptr)) {}
+    GHandle& operator=(GHandle&& other) noexcept {
         if (this != &other) {
-            g_free(block_);
-            block_ = std::exchange(other.block_, nullptr);
+            reset();
+            value_ = std::exchange(other.value_, nullptr);
         }
         return *this;
     }
-    ~GFreePtr() { g_free(block_); }
+    ~GHandle() { reset(); }
 
-    T* get() const { return block_; }
-    explicit operator bool() const { return block_ != nullptr; }
+    void reset() {
+        if (T* value = std::exchange(value_, nullptr)) Release(value);
+    }
+
+    T* get() const { return value_; }
+    explicit operator bool() const { return value_ != nullptr; }
 
 private:
-    T* block_ = nullptr;
+    T* value_ = nullptr;
 };
+
+template <class T>
+using GFreePtr = GHandle<T, g_free>;
+using GBytesPtr = GHandle<GBytes, g_bytes_unref>;
 
 using GFreeText = GFreePtr<gchar>;
 

@@ -17,6 +17,8 @@ import shutil
 import signal
 import sys
 import tempfile
+import threading
+import time
 
 from harness import (Session, check, check_equal, failure_reports, file_route, html_route,
                      png_argb, wait_for)
@@ -226,10 +228,24 @@ def scenario_window(config):
 
 def check_quit_signal(config, number):
     """A signal that asks the client to quit ends it like a quit message: status 0, nothing on
-    standard error, none of its processes left."""
+    standard error, none of its processes left; also while the page still waits for an answer
+    of the panel's server."""
     name = signal.Signals(number).name
     with Session(config, name.lower()) as s:
-        _, _, client, _ = start_panel(s, config)
+        asked = threading.Event()
+
+        def unanswered(request):
+            asked.set()
+            time.sleep(10)  # longer than the client takes to end; the answer comes too late
+            return 200, [("Content-Type", "text/plain")], b"late"
+
+        s.start_x()
+        server = s.serve(config["panel_port"], panel_routes(
+            [{"name": "pending fetch", "via": "fetch", "url": "/unanswered"}],
+            {"/unanswered": unanswered}))
+        client = s.launch(config["clients"]["panel"])
+        server.report("ready", 60)
+        check(asked.wait(30), "the page did not start its fetch")
         s.main_window(client)
         os.kill(client.pid, number)
         check_equal(client.wait(20, f"the client to end after {name}"), 0, "exit status")
