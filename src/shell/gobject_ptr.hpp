@@ -8,46 +8,6 @@
 
 namespace vane {
 
-// Holds one full reference of a GObject.
-template <class T>
-class GObjectPtr {
-public:
-    GObjectPtr() = default;
-
-    // Takes over a reference that the caller owns (the return value of a *_new function).
-    static GObjectPtr adopt(T* object) { return GObjectPtr(object); }
-    // Adds a reference of its own to an object that someone else owns. A floating reference
-    // is sunk, so that the new owner holds a full one.
-    static GObjectPtr borrow(T* object) {
-        if (object != nullptr) g_object_ref_sink(object);
-        return GObjectPtr(object);
-    }
-
-    GObjectPtr(const GObjectPtr&) = delete;
-    GObjectPtr& operator=(const GObjectPtr&) = delete;
-    GObjectPtr(GObjectPtr&& other) noexcept : object_(std::exchange(other.object_, nullptr)) {}
-    GObjectPtr& operator=(GObjectPtr&& other) noexcept {
-        if (this != &other) {
-            reset();
-            object_ = std::exchange(other.object_, nullptr);
-        }
-        return *this;
-    }
-    ~GObjectPtr() { reset(); }
-
-    void reset() {
-        if (T* object = std::exchange(object_, nullptr)) g_object_unref(object);
-    }
-
-    T* get() const { return object_; }
-    explicit operator bool() const { return object_ != nullptr; }
-
-private:
-    explicit GObjectPtr(T* object) : object_(object) {}
-
-    T* object_ = nullptr;
-};
-
 // A move-only handle on something that GLib hands over, released exactly once with `Release`:
 // g_free for texts and arrays, the type's own unref function for boxed values such as GBytes.
 template <class T, auto Release>
@@ -76,6 +36,25 @@ public:
 
 private:
     T* value_ = nullptr;
+};
+
+// Holds one full reference of a GObject.
+template <class T>
+class GObjectPtr : public GHandle<T, g_object_unref> {
+public:
+    GObjectPtr() = default;
+
+    // Takes over a reference that the caller owns (the return value of a *_new function).
+    static GObjectPtr adopt(T* object) { return GObjectPtr(object); }
+    // Adds a reference of its own to an object that someone else owns. A floating reference
+    // is sunk, so that the new owner holds a full one.
+    static GObjectPtr borrow(T* object) {
+        if (object != nullptr) g_object_ref_sink(object);
+        return GObjectPtr(object);
+    }
+
+private:
+    explicit GObjectPtr(T* object) : GHandle<T, g_object_unref>(object) {}
 };
 
 template <class T>
