@@ -1,7 +1,6 @@
 #include "app_window.hpp"
 
 #include <cmath>
-#include <cstdio>
 
 #include "bridge_decision.hpp"
 #include "page_bridge.hpp"
@@ -152,7 +151,7 @@ gboolean AppWindow::answerMessage(WebKitUserContentManager*, JSCValue* message,
                                            self.bridge_.authority);
     std::optional<Answer> answer = answerFor(decided, self.bridge_.groups);
     if (!answer) {
-        std::fprintf(stderr, "%s\n", std::get<Dropped>(decided.decision).reason.c_str());
+        self.bridge_.drops.dropped(std::get<Dropped>(decided.decision).reason);
         return FALSE;
     }
     const std::string text = replyJson(*answer);

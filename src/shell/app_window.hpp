@@ -9,17 +9,20 @@
 #include <webkit2/webkit2.h>
 
 #include "command_groups.hpp"
+#include "drop_log.hpp"
 #include "gobject_ptr.hpp"
 #include "product_info.hpp"
 #include "window_settings.hpp"
 
 namespace vane {
 
-// What every window's bridge answers with: the run's key, the authority and the groups.
+// What every window's bridge answers with: the run's key, the authority and the groups; and
+// where it reports the messages that it drops.
 struct BridgeEndpoint {
     const std::string& key;
     const quorvane::CommandAuthority& authority;
     const CommandGroups& groups;
+    DropLog& drops;
 };
 
 class AppWindow {

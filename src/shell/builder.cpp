@@ -15,6 +15,7 @@
 #include "browsing_profile.hpp"
 #include "command_groups.hpp"
 #include "debug_text.hpp"
+#include "drop_log.hpp"
 #include "page_bridge.hpp"
 
 namespace vane {
@@ -54,6 +55,7 @@ public:
         // engine write out cookies and storage before the process ends.
         windows_.clear();
         if (profile_) profile_->close();
+        drops_.flush();
         std::fflush(stdout);
         std::fflush(stderr);
         _exit(0);
@@ -67,7 +69,8 @@ private:
         auto& self = *static_cast<Shell*>(shell);
         self.profile_ = std::make_unique<BrowsingProfile>(self.context_.settings.identifier,
                                                           *self.context_.assets);
-        const BridgeEndpoint bridge{self.key_, self.context_.commandAuthority, self.groups_};
+        const BridgeEndpoint bridge{self.key_, self.context_.commandAuthority, self.groups_,
+                                    self.drops_};
         for (const quorvane::WindowSettings& settings : self.context_.settings.windows) {
             if (!settings.create) continue;
             self.windows_.push_back(std::make_unique<AppWindow>(
@@ -102,6 +105,7 @@ private:
     CommandGroups groups_;
     std::string key_;
     std::string startupScript_;
+    DropLog drops_;  // before the windows, whose bridges report to it
     std::unique_ptr<BrowsingProfile> profile_;
     std::vector<std::unique_ptr<AppWindow>> windows_;
 };
