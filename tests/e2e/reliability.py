@@ -18,6 +18,7 @@ import time
 from harness import Session, check, check_equal, file_route, html_route
 import e2e
 from e2e import close_and_expect_clean_exit
+from stderr_bound import check_dropped_bound
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 HOSTILE = os.path.join(HERE, "hostile")
@@ -67,8 +68,9 @@ def scenario_hostile_page(config):
     """A panel page sends more than 10,000 bridge messages of bad shapes, and an iframe of
     another origin does the same. The client keeps running; every keyed call of the panel gets
     the refusal text with its command exactly; nothing is allowed; standard error holds no key
-    and only bounded lines; the client's memory after the flood is within 1.5 times what it was
-    before; and a call after the flood is answered at once."""
+    and only the lines about dropped messages, a few a second; the client's memory after the
+    flood is within 1.5 times what it was before; and a call after the flood is answered at
+    once."""
     with Session(config, "hostile-page") as s:
         s.start_x()
         flood_js = file_route(os.path.join(HOSTILE, "flood.js"), "text/javascript")
@@ -149,7 +151,7 @@ def scenario_hostile_page(config):
         long_lines = [line for line in lines if len(line) > MAX_STDERR_LINE]
         check(not long_lines, f"{len(long_lines)} lines on standard error are longer than "
                               f"{MAX_STDERR_LINE} bytes; first: {long_lines[:1]!r:.300}")
-        check(len(lines) <= tried, f"{len(lines)} lines on standard error for {tried} messages")
+        check_dropped_bound(stderr, flood_seconds)
 
 
 # ---------------------------------------------------------------------------------------------
