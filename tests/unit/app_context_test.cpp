@@ -5,19 +5,12 @@
 #include <vector>
 
 #include "app_context.hpp"
+#include "catalogue_text.hpp"
 #include "default_window_icon.hpp"
+#include "permission_catalogue.hpp"
 
 namespace quorvane {
 namespace {
-
-// Owners and rule names of the catalogue, in stored order.
-std::vector<std::string> catalogueShape(const CommandAuthority& authority) {
-    std::vector<std::string> shape;
-    for (const auto& [owner, manifest] : authority.catalogue()) {
-        for (const auto& [rule, unused] : manifest.rules) shape.push_back(owner + " " + rule);
-    }
-    return shape;
-}
 
 void expectSameAssets(const AssetProvider& provider, const AssetTable& table) {
     const AssetList listed = provider.listAssets();
@@ -107,7 +100,8 @@ TEST(AppContext, HoldsThisProgramsConfiguration) {
     EXPECT_EQ(context.defaultWindowIcon->pixels().data(), defaultWindowIconRgba.data());
     EXPECT_EQ(context.defaultWindowIcon->pixels().size(), 4096u);
 
-    EXPECT_EQ(context.commandAuthority.catalogue().size(), 10u);
+    test::expectSameList(test::catalogueText(context.commandAuthority.catalogue()),
+                         test::catalogueText(buildPermissionCatalogue()));
     EXPECT_TRUE(context.commandAuthority.allowedByCommand().empty());
     EXPECT_FALSE(context.commandAuthority.checksAppCommands());
     ASSERT_NE(context.assets, nullptr);
@@ -155,7 +149,8 @@ TEST(AppContext, BuildingTwiceGivesEqualContexts) {
     EXPECT_EQ(first.appIcon, second.appIcon);
     EXPECT_EQ(first.defaultWindowIcon, second.defaultWindowIcon);
     EXPECT_EQ(first.globalApiScripts, second.globalApiScripts);
-    EXPECT_EQ(catalogueShape(first.commandAuthority), catalogueShape(second.commandAuthority));
+    test::expectSameList(test::catalogueText(second.commandAuthority.catalogue()),
+                         test::catalogueText(first.commandAuthority.catalogue()));
     expectSameAssets(*second.assets, embeddedAssetTable());
 }
 

@@ -4,11 +4,11 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "catalogue_text.hpp"
 #include "ordered_text_map.hpp"
 #include "permission_catalogue.hpp"
 
@@ -164,45 +164,6 @@ const OwnerTable ownerTables[] = {
      }},
 };
 
-// Compares two lists whole. The printed lists are cut short after a few dozen entries, so a
-// difference also names the first place where they part.
-void expectSameList(const std::vector<std::string>& actual,
-                    const std::vector<std::string>& expected) {
-    EXPECT_EQ(actual, expected);
-    const auto [a, e] =
-        std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end());
-    if (a != actual.end() || e != expected.end()) {
-        ADD_FAILURE() << "first difference at position " << (a - actual.begin()) << ": "
-                      << (a != actual.end() ? *a : "(end)") << " where "
-                      << (e != expected.end() ? *e : "(end)") << " was expected";
-    }
-}
-
-// A rule map entry on one line, so that a failing comparison shows which rule differs and how.
-std::string entryText(const std::string& key, const PermissionRule& rule) {
-    std::string text = key + " {" + rule.identifier + ", allows";
-    for (const std::string& command : rule.allowedCommands) {
-        text += " " + command;
-    }
-    text += ", denies";
-    for (const std::string& command : rule.deniedCommands) {
-        text += " " + command;
-    }
-    const std::pair<bool, const char*> extras[] = {
-        {rule.description.has_value(), "description"},
-        {rule.allowedScopes.has_value(), "allowed scopes"},
-        {rule.deniedScopes.has_value(), "denied scopes"},
-        {rule.platforms.has_value(), "platforms"},
-        {rule.version.has_value(), "version"},
-    };
-    for (const auto& [present, name] : extras) {
-        if (present) {
-            text += std::string(", with ") + name;
-        }
-    }
-    return text + "}";
-}
-
 // The entry that the naming rule gives for one rule of `command`: allowing or denying it alone.
 std::string namedEntryText(RuleKind kind, const std::string& command) {
     const std::string identifier = ruleIdentifier(kind, command);
@@ -276,7 +237,7 @@ TEST(PermissionCatalogue, EachDefaultSetHoldsItsWholeMemberListInStoredOrder) {
         ASSERT_TRUE(manifest.defaultGroup.has_value());
         EXPECT_EQ(manifest.defaultGroup->identifier, "default");
         EXPECT_EQ(manifest.defaultGroup->description, "");
-        expectSameList(manifest.defaultGroup->members, table.defaultMembers);
+        test::expectSameList(manifest.defaultGroup->members, table.defaultMembers);
         EXPECT_TRUE(manifest.groups.empty());
         EXPECT_FALSE(manifest.globalScopeSchema.has_value());
     }
@@ -303,9 +264,9 @@ TEST(PermissionCatalogue, EachOwnerHasTheAllowThenTheDenyRuleOfEveryCommand) {
         }
         std::vector<std::string> entries;
         for (const auto& [key, rule] : manifest.rules) {
-            entries.push_back(entryText(key, rule));
+            entries.push_back(test::ruleEntryText(key, rule));
         }
-        expectSameList(entries, expected);
+        test::expectSameList(entries, expected);
 
         std::set<std::string> own;
         for (const std::string& command : table.commands) {
