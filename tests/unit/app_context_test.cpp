@@ -88,7 +88,6 @@ TEST(AppContext, HoldsThisProgramsConfiguration) {
     EXPECT_EQ(product.authors, "Quorvane");
     EXPECT_EQ(product.version, (SemanticVersion{1, 0, 0, {}, {}}));
     EXPECT_EQ(product.description, "Aplicativo desktop oficial do painel Quorvane");
-    EXPECT_EQ(product.description.size(), 45u);
     EXPECT_EQ(product.packageName, "quorvane-panel-desktop");
 
     EXPECT_FALSE(context.appIcon.has_value());
@@ -146,6 +145,10 @@ TEST(AppContext, BuildingTwiceGivesEqualContexts) {
     EXPECT_NE(first.settings.pluginSettings.hash_function().seed(),
               second.settings.pluginSettings.hash_function().seed());
     EXPECT_EQ(first.productInfo, second.productInfo);
+    // The three static texts are the program's constant data, the same bytes in every context.
+    EXPECT_EQ(first.productInfo.authors.data(), second.productInfo.authors.data());
+    EXPECT_EQ(first.productInfo.description.data(), second.productInfo.description.data());
+    EXPECT_EQ(first.productInfo.packageName.data(), second.productInfo.packageName.data());
     EXPECT_EQ(first.appIcon, second.appIcon);
     EXPECT_EQ(first.defaultWindowIcon, second.defaultWindowIcon);
     EXPECT_EQ(first.globalApiScripts, second.globalApiScripts);
