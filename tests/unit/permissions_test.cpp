@@ -186,15 +186,26 @@ TEST(OrderedTextMap, IteratesInByteOrderAndHandsBackReplacedValues) {
     EXPECT_EQ(order, (std::vector<std::string>{"Z", "a", "a-", "a_", "core", "core:app", "z",
                                                 "\xC3\xA9"}));
 
-    const std::string longKey = "a-key-long-enough-to-live-on-the-heap";
-    map.insert(longKey, 7);
-    const char* storedKey = std::prev(map.end())->first.data();
-    const auto previous = map.insert(longKey, 8);
-    ASSERT_TRUE(previous.has_value());
-    EXPECT_EQ(*previous, 7);
-    EXPECT_EQ(*map.find(longKey), 8);
-    EXPECT_EQ(map.size(), 9u);
-    EXPECT_EQ(std::prev(map.end())->first.data(), storedKey) << "the stored key stays";
+    // Inserting a present key, the first, one in the middle or the last, hands back the value
+    // that it held and keeps the stored key text (a heap text here, so that a key replaced by the
+    // offered one would show in its address).
+    const std::string longKey = "\xC3\xA9-a-key-long-enough-to-live-on-the-heap";  // sorts last
+    EXPECT_FALSE(map.insert(longKey, 1).has_value());
+    for (const std::string& key : {std::string("Z"), std::string("core"), longKey}) {
+        const auto stored = [&] {
+            return std::find_if(map.begin(), map.end(), [&](const auto& e) {
+                       return e.first == key;
+                   })->first.data();
+        };
+        const char* before = stored();
+        const auto previous = map.insert(key, 8);
+        ASSERT_TRUE(previous.has_value()) << key;
+        EXPECT_EQ(*previous, 1) << key;
+        EXPECT_EQ(*map.find(key), 8) << key;
+        EXPECT_EQ(map.size(), 9u) << key;
+        EXPECT_EQ(stored(), before) << key << ": the stored key stays";
+    }
+    EXPECT_EQ(std::prev(map.end())->first, longKey);
     EXPECT_EQ(map.find("core:"), nullptr);
     EXPECT_EQ(map.find("corf"), nullptr);
 }
