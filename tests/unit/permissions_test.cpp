@@ -191,19 +191,19 @@ TEST(OrderedTextMap, IteratesInByteOrderAndHandsBackReplacedValues) {
     // offered one would show in its address).
     const std::string longKey = "\xC3\xA9-a-key-long-enough-to-live-on-the-heap";  // sorts last
     EXPECT_FALSE(map.insert(longKey, 1).has_value());
+    const auto storedKey = [&map](const std::string& key) {
+        const auto at = std::find_if(map.begin(), map.end(),
+                                     [&key](const auto& entry) { return entry.first == key; });
+        return at == map.end() ? nullptr : at->first.data();
+    };
     for (const std::string& key : {std::string("Z"), std::string("core"), longKey}) {
-        const auto stored = [&] {
-            return std::find_if(map.begin(), map.end(), [&](const auto& e) {
-                       return e.first == key;
-                   })->first.data();
-        };
-        const char* before = stored();
+        const char* before = storedKey(key);
         const auto previous = map.insert(key, 8);
         ASSERT_TRUE(previous.has_value()) << key;
         EXPECT_EQ(*previous, 1) << key;
         EXPECT_EQ(*map.find(key), 8) << key;
         EXPECT_EQ(map.size(), 9u) << key;
-        EXPECT_EQ(stored(), before) << key << ": the stored key stays";
+        EXPECT_EQ(storedKey(key), before) << key << ": the stored key stays";
     }
     EXPECT_EQ(std::prev(map.end())->first, longKey);
     EXPECT_EQ(map.find("core:"), nullptr);
