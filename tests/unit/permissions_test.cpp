@@ -34,9 +34,9 @@ std::vector<std::string_view> ruleKeys(const PermissionManifest& manifest) {
     return keys;
 }
 
-// Every owner as its permissions are documented: its commands in ascending byte order of their
-// names, and the members of its default set in their stored order. "vane_version" is the
-// command that reports the window shell's own version.
+// Every owner as the catalogue must hold it, written out apart from the builder: its commands in
+// ascending byte order of their names, and the members of its default set in their stored
+// order. "vane_version" is the command that reports the window shell's own version.
 struct OwnerTable {
     std::string owner;
     std::vector<std::string> commands;
