@@ -5,19 +5,12 @@
 #include <vector>
 
 #include "app_context.hpp"
+#include "catalogue_text.hpp"
 #include "default_window_icon.hpp"
+#include "permission_catalogue.hpp"
 
 namespace quorvane {
 namespace {
-
-// Owners and rule names of the catalogue, in stored order.
-std::vector<std::string> catalogueShape(const CommandAuthority& authority) {
-    std::vector<std::string> shape;
-    for (const auto& [owner, manifest] : authority.catalogue()) {
-        for (const auto& [rule, unused] : manifest.rules) shape.push_back(owner + " " + rule);
-    }
-    return shape;
-}
 
 void expectSameAssets(const AssetProvider& provider, const AssetTable& table) {
     const AssetList listed = provider.listAssets();
@@ -95,7 +88,6 @@ TEST(AppContext, HoldsThisProgramsConfiguration) {
     EXPECT_EQ(product.authors, "Quorvane");
     EXPECT_EQ(product.version, (SemanticVersion{1, 0, 0, {}, {}}));
     EXPECT_EQ(product.description, "Aplicativo desktop oficial do painel Quorvane");
-    EXPECT_EQ(product.description.size(), 45u);
     EXPECT_EQ(product.packageName, "quorvane-panel-desktop");
 
     EXPECT_FALSE(context.appIcon.has_value());
@@ -107,7 +99,8 @@ TEST(AppContext, HoldsThisProgramsConfiguration) {
     EXPECT_EQ(context.defaultWindowIcon->pixels().data(), defaultWindowIconRgba.data());
     EXPECT_EQ(context.defaultWindowIcon->pixels().size(), 4096u);
 
-    EXPECT_EQ(context.commandAuthority.catalogue().size(), 10u);
+    test::expectSameList(test::catalogueText(context.commandAuthority.catalogue()),
+                         test::catalogueText(buildPermissionCatalogue()));
     EXPECT_TRUE(context.commandAuthority.allowedByCommand().empty());
     EXPECT_FALSE(context.commandAuthority.checksAppCommands());
     ASSERT_NE(context.assets, nullptr);
@@ -152,10 +145,15 @@ TEST(AppContext, BuildingTwiceGivesEqualContexts) {
     EXPECT_NE(first.settings.pluginSettings.hash_function().seed(),
               second.settings.pluginSettings.hash_function().seed());
     EXPECT_EQ(first.productInfo, second.productInfo);
+    // The three static texts are the program's constant data, the same bytes in every context.
+    EXPECT_EQ(first.productInfo.authors.data(), second.productInfo.authors.data());
+    EXPECT_EQ(first.productInfo.description.data(), second.productInfo.description.data());
+    EXPECT_EQ(first.productInfo.packageName.data(), second.productInfo.packageName.data());
     EXPECT_EQ(first.appIcon, second.appIcon);
     EXPECT_EQ(first.defaultWindowIcon, second.defaultWindowIcon);
     EXPECT_EQ(first.globalApiScripts, second.globalApiScripts);
-    EXPECT_EQ(catalogueShape(first.commandAuthority), catalogueShape(second.commandAuthority));
+    test::expectSameList(test::catalogueText(second.commandAuthority.catalogue()),
+                         test::catalogueText(first.commandAuthority.catalogue()));
     expectSameAssets(*second.assets, embeddedAssetTable());
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "catalogue_text.hpp"
 #include "command_authority.hpp"
 #include "permission_catalogue.hpp"
 
@@ -44,7 +45,9 @@ TEST(CommandAuthority, EmptyTableGrantsNothing) {
         }
     }
     EXPECT_FALSE(authority.checksAppCommands());
-    EXPECT_EQ(authority.catalogue().size(), 10u);
+    // The catalogue is kept whole: every owner with its default set and all 326 rules.
+    test::expectSameList(test::catalogueText(authority.catalogue()),
+                         test::catalogueText(buildPermissionCatalogue()));
     EXPECT_TRUE(authority.allowedByCommand().empty());
     EXPECT_TRUE(authority.deniedByCommand().empty());
     EXPECT_TRUE(authority.commandScopes().empty());

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "catalogue_text.hpp"
 #include "ordered_text_map.hpp"
 #include "permission_catalogue.hpp"
 
@@ -33,22 +34,142 @@ std::vector<std::string_view> ruleKeys(const PermissionManifest& manifest) {
     return keys;
 }
 
-// The command that a rule names, or the empty text when the rule is not in one of the two
-// shapes: "allow-<c>" allowing c alone, or "deny-<c>" denying c alone, "-" in the identifier
-// standing for "_" in the command, and nothing optional present.
-std::string commandOfRule(const PermissionRule& rule) {
-    const bool allow = rule.identifier.starts_with("allow-");
-    const bool deny = rule.identifier.starts_with("deny-");
-    const auto& named = allow ? rule.allowedCommands : rule.deniedCommands;
-    const auto& other = allow ? rule.deniedCommands : rule.allowedCommands;
-    if ((!allow && !deny) || named.size() != 1 || !other.empty() || rule.description ||
-        rule.allowedScopes || rule.deniedScopes || rule.platforms || rule.version) {
-        return {};
-    }
-    std::string spelled = named.front();
-    std::replace(spelled.begin(), spelled.end(), '_', '-');
-    const std::string_view suffix = std::string_view(rule.identifier).substr(allow ? 6 : 5);
-    return spelled == suffix ? named.front() : std::string();
+// Every owner as the catalogue must hold it, written out apart from the builder: its commands in
+// ascending byte order of their names, and the members of its default set in their stored
+// order. "vane_version" is the command that reports the window shell's own version.
+struct OwnerTable {
+    std::string owner;
+    std::vector<std::string> commands;
+    std::vector<std::string> defaultMembers;
+};
+
+const OwnerTable ownerTables[] = {
+    {"core",
+     {},
+     {
+         "core:path:default", "core:event:default", "core:window:default", "core:webview:default",
+         "core:app:default", "core:image:default", "core:resources:default", "core:menu:default",
+         "core:tray:default",
+     }},
+    {"core:app",
+     {
+         "app_hide", "app_show", "bundle_type", "default_window_icon",
+         "fetch_data_store_identifiers", "identifier", "name", "register_listener",
+         "remove_data_store", "remove_listener", "set_app_theme", "set_dock_visibility",
+         "supports_multiple_windows", "vane_version", "version",
+     },
+     {
+         "allow-version", "allow-name", "allow-vane-version", "allow-identifier",
+         "allow-bundle-type", "allow-register-listener", "allow-remove-listener",
+         "allow-supports-multiple-windows",
+     }},
+    {"core:event",
+     {
+         "emit", "emit_to", "listen", "unlisten",
+     },
+     {
+         "allow-listen", "allow-unlisten", "allow-emit", "allow-emit-to",
+     }},
+    {"core:image",
+     {
+         "from_bytes", "from_path", "new", "rgba", "size",
+     },
+     {
+         "allow-new", "allow-from-bytes", "allow-from-path", "allow-rgba", "allow-size",
+     }},
+    {"core:menu",
+     {
+         "append", "create_default", "get", "insert", "is_checked", "is_enabled", "items", "new",
+         "popup", "prepend", "remove", "remove_at", "set_accelerator", "set_as_app_menu",
+         "set_as_help_menu_for_nsapp", "set_as_window_menu", "set_as_windows_menu_for_nsapp",
+         "set_checked", "set_enabled", "set_icon", "set_text", "text",
+     },
+     {
+         "allow-new", "allow-append", "allow-prepend", "allow-insert", "allow-remove",
+         "allow-remove-at", "allow-items", "allow-get", "allow-popup", "allow-create-default",
+         "allow-set-as-app-menu", "allow-set-as-window-menu", "allow-text", "allow-set-text",
+         "allow-is-enabled", "allow-set-enabled", "allow-set-accelerator",
+         "allow-set-as-windows-menu-for-nsapp", "allow-set-as-help-menu-for-nsapp",
+         "allow-is-checked", "allow-set-checked", "allow-set-icon",
+     }},
+    {"core:path",
+     {
+         "basename", "dirname", "extname", "is_absolute", "join", "normalize", "resolve",
+         "resolve_directory",
+     },
+     {
+         "allow-resolve-directory", "allow-resolve", "allow-normalize", "allow-join",
+         "allow-dirname", "allow-extname", "allow-basename", "allow-is-absolute",
+     }},
+    {"core:resources",
+     {
+         "close",
+     },
+     {
+         "allow-close",
+     }},
+    {"core:tray",
+     {
+         "get_by_id", "new", "remove_by_id", "set_icon", "set_icon_as_template",
+         "set_icon_with_as_template", "set_menu", "set_show_menu_on_left_click",
+         "set_temp_dir_path", "set_title", "set_tooltip", "set_visible",
+     },
+     {
+         "allow-new", "allow-get-by-id", "allow-remove-by-id", "allow-set-icon", "allow-set-menu",
+         "allow-set-tooltip", "allow-set-title", "allow-set-visible", "allow-set-temp-dir-path",
+         "allow-set-icon-as-template", "allow-set-icon-with-as-template",
+         "allow-set-show-menu-on-left-click",
+     }},
+    {"core:webview",
+     {
+         "clear_all_browsing_data", "create_webview", "create_webview_window", "get_all_webviews",
+         "internal_toggle_devtools", "print", "reparent", "set_webview_auto_resize",
+         "set_webview_background_color", "set_webview_focus", "set_webview_position",
+         "set_webview_size", "set_webview_zoom", "webview_close", "webview_hide",
+         "webview_position", "webview_show", "webview_size",
+     },
+     {
+         "allow-get-all-webviews", "allow-webview-position", "allow-webview-size",
+         "allow-internal-toggle-devtools",
+     }},
+    {"core:window",
+     {
+         "activity_name", "available_monitors", "center", "close", "create", "current_monitor",
+         "cursor_position", "destroy", "get_all_windows", "hide", "inner_position", "inner_size",
+         "internal_toggle_maximize", "is_always_on_top", "is_closable", "is_decorated",
+         "is_enabled", "is_focused", "is_fullscreen", "is_maximizable", "is_maximized",
+         "is_minimizable", "is_minimized", "is_resizable", "is_visible", "maximize", "minimize",
+         "monitor_from_point", "outer_position", "outer_size", "primary_monitor",
+         "request_user_attention", "scale_factor", "scene_identifier", "set_always_on_bottom",
+         "set_always_on_top", "set_background_color", "set_badge_count", "set_badge_label",
+         "set_closable", "set_content_protected", "set_cursor_grab", "set_cursor_icon",
+         "set_cursor_position", "set_cursor_visible", "set_decorations", "set_effects",
+         "set_enabled", "set_focus", "set_focusable", "set_fullscreen", "set_icon",
+         "set_ignore_cursor_events", "set_max_size", "set_maximizable", "set_min_size",
+         "set_minimizable", "set_overlay_icon", "set_position", "set_progress_bar",
+         "set_resizable", "set_shadow", "set_simple_fullscreen", "set_size",
+         "set_size_constraints", "set_skip_taskbar", "set_theme", "set_title",
+         "set_title_bar_style", "set_visible_on_all_workspaces", "show", "start_dragging",
+         "start_resize_dragging", "theme", "title", "toggle_maximize", "unmaximize", "unminimize",
+     },
+     {
+         "allow-get-all-windows", "allow-scale-factor", "allow-inner-position",
+         "allow-outer-position", "allow-inner-size", "allow-outer-size", "allow-is-fullscreen",
+         "allow-is-minimized", "allow-is-maximized", "allow-is-focused", "allow-is-decorated",
+         "allow-is-resizable", "allow-is-maximizable", "allow-is-minimizable", "allow-is-closable",
+         "allow-is-visible", "allow-is-enabled", "allow-title", "allow-current-monitor",
+         "allow-primary-monitor", "allow-monitor-from-point", "allow-available-monitors",
+         "allow-cursor-position", "allow-theme", "allow-is-always-on-top", "allow-activity-name",
+         "allow-scene-identifier", "allow-internal-toggle-maximize",
+     }},
+};
+
+// The entry that the naming rule gives for one rule of `command`: allowing or denying it alone.
+std::string namedEntryText(RuleKind kind, const std::string& command) {
+    const std::string identifier = ruleIdentifier(kind, command);
+    const bool allow = kind == RuleKind::Allow;
+    return identifier + " {" + identifier + ", allows" + (allow ? " " + command : "") +
+           ", denies" + (allow ? "" : " " + command) + "}";
 }
 
 TEST(OrderedTextMap, IteratesInByteOrderAndHandsBackReplacedValues) {
@@ -65,158 +186,147 @@ TEST(OrderedTextMap, IteratesInByteOrderAndHandsBackReplacedValues) {
     EXPECT_EQ(order, (std::vector<std::string>{"Z", "a", "a-", "a_", "core", "core:app", "z",
                                                 "\xC3\xA9"}));
 
-    const std::string longKey = "a-key-long-enough-to-live-on-the-heap";
-    map.insert(longKey, 7);
-    const char* storedKey = std::prev(map.end())->first.data();
-    const auto previous = map.insert(longKey, 8);
-    ASSERT_TRUE(previous.has_value());
-    EXPECT_EQ(*previous, 7);
-    EXPECT_EQ(*map.find(longKey), 8);
-    EXPECT_EQ(map.size(), 9u);
-    EXPECT_EQ(std::prev(map.end())->first.data(), storedKey) << "the stored key stays";
+    // Inserting a present key, the first, one in the middle or the last, hands back the value
+    // that it held and keeps the stored key text (a heap text here, so that a key replaced by the
+    // offered one would show in its address).
+    const std::string longKey = "\xC3\xA9-a-key-long-enough-to-live-on-the-heap";  // sorts last
+    EXPECT_FALSE(map.insert(longKey, 1).has_value());
+    const auto storedKey = [&map](const std::string& key) {
+        const auto at = std::find_if(map.begin(), map.end(),
+                                     [&key](const auto& entry) { return entry.first == key; });
+        return at == map.end() ? nullptr : at->first.data();
+    };
+    for (const std::string& key : {std::string("Z"), std::string("core"), longKey}) {
+        const char* before = storedKey(key);
+        const auto previous = map.insert(key, 8);
+        ASSERT_TRUE(previous.has_value()) << key;
+        EXPECT_EQ(*previous, 1) << key;
+        EXPECT_EQ(*map.find(key), 8) << key;
+        EXPECT_EQ(map.size(), 9u) << key;
+        EXPECT_EQ(storedKey(key), before) << key << ": the stored key stays";
+    }
+    EXPECT_EQ(std::prev(map.end())->first, longKey);
     EXPECT_EQ(map.find("core:"), nullptr);
     EXPECT_EQ(map.find("corf"), nullptr);
 }
 
-TEST(PermissionCatalogue, InsertingAPresentOwnerReplacesItsManifestAndHandsItBack) {
-    PermissionCatalogue built = buildPermissionCatalogue();
-    const auto previous = built.insert("core:app", PermissionManifest{});
-    ASSERT_TRUE(previous.has_value());
-    EXPECT_EQ(previous->rules.size(), 30u);
-    EXPECT_EQ(built.size(), 10u);
-    EXPECT_TRUE(built.find("core:app")->rules.empty());
+TEST(RuleIdentifier, PrefixesTheCommandWithEveryUnderscoreAHyphen) {
+    struct Case {
+        std::string_view command, allow, deny;
+    };
+    const Case cases[] = {
+        {"close", "allow-close", "deny-close"},
+        {"set_title", "allow-set-title", "deny-set-title"},
+        {"set_as_help_menu_for_nsapp", "allow-set-as-help-menu-for-nsapp",
+         "deny-set-as-help-menu-for-nsapp"},
+        {"set_visible_on_all_workspaces", "allow-set-visible-on-all-workspaces",
+         "deny-set-visible-on-all-workspaces"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ruleIdentifier(RuleKind::Allow, c.command), c.allow);
+        EXPECT_EQ(ruleIdentifier(RuleKind::Deny, c.command), c.deny);
+    }
 }
-
-struct OwnerCase {
-    std::string_view owner;
-    std::size_t commands;
-    std::size_t defaultMembers;
-    // Rules at positions 0, commands - 1, commands and 2 * commands - 1 in key order.
-    std::string_view firstAllow, lastAllow, firstDeny, lastDeny;
-    std::string_view firstMember, lastMember;
-    std::size_t spotIndex;  // a member whose place the stored order fixes
-    std::string_view spotMember;
-    std::string_view notMember;  // an allow rule of the owner that no set names
-};
-
-const OwnerCase ownerCases[] = {
-    {"core", 0, 9, {}, {}, {}, {}, "core:path:default", "core:tray:default", 3,
-     "core:webview:default", {}},
-    {"core:app", 15, 8, "allow-app-hide", "allow-version", "deny-app-hide", "deny-version",
-     "allow-version", "allow-supports-multiple-windows", 2, "allow-vane-version",
-     "allow-set-dock-visibility"},
-    {"core:event", 4, 4, "allow-emit", "allow-unlisten", "deny-emit", "deny-unlisten",
-     "allow-listen", "allow-emit-to", 1, "allow-unlisten", {}},
-    {"core:image", 5, 5, "allow-from-bytes", "allow-size", "deny-from-bytes", "deny-size",
-     "allow-new", "allow-size", 1, "allow-from-bytes", {}},
-    {"core:menu", 22, 22, "allow-append", "allow-text", "deny-append", "deny-text", "allow-new",
-     "allow-set-icon", 17, "allow-set-as-windows-menu-for-nsapp", {}},
-    {"core:path", 8, 8, "allow-basename", "allow-resolve-directory", "deny-basename",
-     "deny-resolve-directory", "allow-resolve-directory", "allow-is-absolute", 1,
-     "allow-resolve", {}},
-    {"core:resources", 1, 1, "allow-close", "allow-close", "deny-close", "deny-close",
-     "allow-close", "allow-close", 0, "allow-close", {}},
-    {"core:tray", 12, 12, "allow-get-by-id", "allow-set-visible", "deny-get-by-id",
-     "deny-set-visible", "allow-new", "allow-set-show-menu-on-left-click", 1, "allow-get-by-id",
-     {}},
-    {"core:webview", 18, 4, "allow-clear-all-browsing-data", "allow-webview-size",
-     "deny-clear-all-browsing-data", "deny-webview-size", "allow-get-all-webviews",
-     "allow-internal-toggle-devtools", 2, "allow-webview-size", "allow-set-webview-size"},
-    {"core:window", 78, 28, "allow-activity-name", "allow-unminimize", "deny-activity-name",
-     "deny-unminimize", "allow-get-all-windows", "allow-internal-toggle-maximize", 17,
-     "allow-title", "allow-toggle-maximize"},
-};
 
 TEST(PermissionCatalogue, HoldsTheTenOwnersInKeyOrder) {
-    std::vector<std::string_view> owners;
+    std::vector<std::string> owners;
     for (const auto& [owner, manifest] : catalogue()) {
         owners.push_back(owner);
+        EXPECT_EQ(catalogue().find(owner), &manifest) << owner;
     }
-    std::vector<std::string_view> expected;
-    for (const OwnerCase& c : ownerCases) {
-        expected.push_back(c.owner);
+    std::vector<std::string> expected;
+    for (const OwnerTable& table : ownerTables) {
+        expected.push_back(table.owner);
     }
     EXPECT_EQ(owners, expected);
-    EXPECT_EQ(catalogue().capacity(), 10u);
 }
 
-TEST(PermissionCatalogue, EachOwnerHasItsRulesAndDefaultSet) {
-    for (const OwnerCase& c : ownerCases) {
-        SCOPED_TRACE(c.owner);
-        const PermissionManifest& manifest = manifestOf(c.owner);
+TEST(PermissionCatalogue, EachDefaultSetHoldsItsWholeMemberListInStoredOrder) {
+    for (const OwnerTable& table : ownerTables) {
+        SCOPED_TRACE(table.owner);
+        const PermissionManifest& manifest = manifestOf(table.owner);
+        ASSERT_TRUE(manifest.defaultGroup.has_value());
+        EXPECT_EQ(manifest.defaultGroup->identifier, "default");
+        EXPECT_EQ(manifest.defaultGroup->description, "");
+        test::expectSameList(manifest.defaultGroup->members, table.defaultMembers);
         EXPECT_TRUE(manifest.groups.empty());
         EXPECT_FALSE(manifest.globalScopeSchema.has_value());
-        EXPECT_FALSE(manifest.rules.contains("default"));
-
-        ASSERT_EQ(manifest.rules.size(), 2 * c.commands);
-        EXPECT_EQ(manifest.rules.capacity(), manifest.rules.size());
-        const auto keys = ruleKeys(manifest);
-        if (c.commands > 0) {
-            EXPECT_EQ(keys[0], c.firstAllow);
-            EXPECT_EQ(keys[c.commands - 1], c.lastAllow);
-            EXPECT_EQ(keys[c.commands], c.firstDeny);
-            EXPECT_EQ(keys.back(), c.lastDeny);
-        }
-        // Texts are made at their final size: no spare room beyond the in-place buffer.
-        const std::size_t shortTextCapacity = std::string().capacity();
-        std::set<std::string> allowed;
-        for (const auto& [key, rule] : manifest.rules) {
-            EXPECT_EQ(key, rule.identifier);
-            const std::string command = commandOfRule(rule);
-            EXPECT_FALSE(command.empty()) << key << " is not in one of the two rule shapes";
-            EXPECT_EQ(rule.allowedCommands.capacity() + rule.deniedCommands.capacity(), 1u) << key;
-            EXPECT_EQ(key.capacity(), std::max(key.size(), shortTextCapacity)) << key;
-            EXPECT_EQ(rule.identifier.capacity(), key.capacity()) << key;
-            if (key.starts_with("allow-")) {
-                allowed.insert(command);
-                EXPECT_TRUE(manifest.rules.contains("deny-" + key.substr(6))) << key;
-            }
-        }
-        EXPECT_EQ(allowed.size(), c.commands) << "one allow and one deny rule per command";
-
-        ASSERT_TRUE(manifest.defaultGroup.has_value());
-        const PermissionGroup& group = *manifest.defaultGroup;
-        EXPECT_EQ(group.identifier, "default");
-        EXPECT_TRUE(group.description.empty());
-        ASSERT_EQ(group.members.size(), c.defaultMembers);
-        EXPECT_EQ(group.members.capacity(), c.defaultMembers);
-        EXPECT_EQ(group.members.front(), c.firstMember);
-        EXPECT_EQ(group.members.back(), c.lastMember);
-        EXPECT_EQ(group.members[c.spotIndex], c.spotMember);
-        EXPECT_EQ(std::set<std::string>(group.members.begin(), group.members.end()).size(),
-                  group.members.size())
-            << "no member twice";
-        if (c.owner != "core") {
-            for (const std::string& member : group.members) {
-                EXPECT_TRUE(member.starts_with("allow-") && manifest.rules.contains(member))
-                    << member << " is not an allow rule of its owner";
-            }
-        }
-        if (!c.notMember.empty()) {
-            EXPECT_TRUE(manifest.rules.contains(c.notMember));
-            EXPECT_EQ(std::count(group.members.begin(), group.members.end(), c.notMember), 0);
-        }
     }
 }
 
-TEST(PermissionCatalogue, CoreGroupsTheOtherDefaultSetsInStoredOrder) {
-    const PermissionManifest& core = manifestOf("core");
-    EXPECT_TRUE(core.rules.empty());
-    EXPECT_EQ(core.defaultGroup->members,
-              (std::vector<std::string>{"core:path:default", "core:event:default",
-                                        "core:window:default", "core:webview:default",
-                                        "core:app:default", "core:image:default",
-                                        "core:resources:default", "core:menu:default",
-                                        "core:tray:default"}));
+// Each owner's rule map, compared whole: the allow rule of every command in command order, then
+// the deny rule of every command in the same order, each naming its one command and carrying
+// nothing else. Lookups find each of them, and nothing of another owner's or the set's name.
+TEST(PermissionCatalogue, EachOwnerHasTheAllowThenTheDenyRuleOfEveryCommand) {
+    std::set<std::string> everyIdentifier;
+    for (const auto& [owner, manifest] : catalogue()) {
+        for (const auto& [key, rule] : manifest.rules) {
+            everyIdentifier.insert(key);
+        }
+    }
+    for (const OwnerTable& table : ownerTables) {
+        SCOPED_TRACE(table.owner);
+        const PermissionManifest& manifest = manifestOf(table.owner);
+        std::vector<std::string> expected;
+        for (const RuleKind kind : {RuleKind::Allow, RuleKind::Deny}) {
+            for (const std::string& command : table.commands) {
+                expected.push_back(namedEntryText(kind, command));
+            }
+        }
+        std::vector<std::string> entries;
+        for (const auto& [key, rule] : manifest.rules) {
+            entries.push_back(test::ruleEntryText(key, rule));
+        }
+        test::expectSameList(entries, expected);
+
+        std::set<std::string> own;
+        for (const std::string& command : table.commands) {
+            for (const RuleKind kind : {RuleKind::Allow, RuleKind::Deny}) {
+                const std::string identifier = ruleIdentifier(kind, command);
+                const PermissionRule* rule = manifest.rules.find(identifier);
+                ASSERT_NE(rule, nullptr) << identifier;
+                EXPECT_EQ(rule->identifier, identifier);
+                own.insert(identifier);
+            }
+        }
+        for (const std::string& identifier : everyIdentifier) {
+            if (!own.contains(identifier)) {
+                EXPECT_EQ(manifest.rules.find(identifier), nullptr) << identifier;
+            }
+        }
+        EXPECT_EQ(manifest.rules.find("default"), nullptr);
+    }
+}
+
+TEST(PermissionCatalogue, DefaultSetsNameOnlyAllowRulesOfTheirOwnerOrTheOtherOwnersSets) {
+    std::set<std::string> otherOwnersSets;
+    for (const OwnerTable& table : ownerTables) {
+        const auto& members = manifestOf(table.owner).defaultGroup->members;
+        EXPECT_EQ(std::set<std::string>(members.begin(), members.end()).size(), members.size())
+            << table.owner << ": no member twice";
+        if (table.owner == "core") {
+            continue;
+        }
+        otherOwnersSets.insert(table.owner + ":default");
+        for (const std::string& member : members) {
+            EXPECT_TRUE(member.starts_with("allow-") &&
+                        manifestOf(table.owner).rules.contains(member))
+                << table.owner << ": " << member << " is not one of its allow rules";
+        }
+    }
+    // "core" lists the full identifiers, "<owner>:default", of the nine other default sets.
+    const auto& coreMembers = manifestOf("core").defaultGroup->members;
+    EXPECT_EQ(std::set<std::string>(coreMembers.begin(), coreMembers.end()), otherOwnersSets);
 }
 
 TEST(PermissionCatalogue, TotalsAndTexts) {
+    std::size_t commands = 0;
     std::size_t rules = 0;
     std::size_t members = 0;
     std::size_t longest = 0;
     std::map<std::string, std::vector<std::string>> ownersByCommand;
     const auto wellFormed = [](std::string_view text) {
-        return std::all_of(text.begin(), text.end(), [](char ch) {
+        return !text.empty() && std::all_of(text.begin(), text.end(), [](char ch) {
             return (ch >= 'a' && ch <= 'z') || ch == '_' || ch == '-' || ch == ':';
         });
     };
@@ -227,16 +337,23 @@ TEST(PermissionCatalogue, TotalsAndTexts) {
         for (const std::string& member : manifest.defaultGroup->members) {
             EXPECT_TRUE(wellFormed(member)) << member;
         }
+        std::set<std::string> named;
         for (const auto& [key, rule] : manifest.rules) {
+            EXPECT_TRUE(wellFormed(key)) << key;
             longest = std::max(longest, key.size());
-            for (const std::string& command : rule.allowedCommands) {
-                EXPECT_TRUE(wellFormed(command)) << command;
-                ownersByCommand[command].push_back(owner);
+            for (const auto* list : {&rule.allowedCommands, &rule.deniedCommands}) {
+                for (const std::string& command : *list) {
+                    EXPECT_TRUE(wellFormed(command)) << command;
+                    if (named.insert(command).second) {
+                        ownersByCommand[command].push_back(owner);
+                    }
+                }
             }
         }
+        commands += named.size();
     }
+    EXPECT_EQ(commands, 163u);
     EXPECT_EQ(rules, 326u);
-    EXPECT_EQ(rules / 2, 163u);
     EXPECT_EQ(members, 101u);
     EXPECT_EQ(ownersByCommand.size(), 155u);
     EXPECT_EQ(longest, 35u);
@@ -259,41 +376,15 @@ TEST(PermissionCatalogue, TotalsAndTexts) {
     EXPECT_EQ(shared, expected);
 }
 
-TEST(PermissionCatalogue, HyphenAndPrefixesOrderTheRules) {
-    struct Adjacent {
-        std::string_view owner, earlier, next;
-    };
-    const Adjacent cases[] = {
-        {"core:window", "allow-set-max-size", "allow-set-maximizable"},
-        {"core:window", "allow-set-min-size", "allow-set-minimizable"},
-        {"core:window", "allow-set-focus", "allow-set-focusable"},
-        {"core:window", "allow-set-size", "allow-set-size-constraints"},
-        {"core:window", "allow-set-title", "allow-set-title-bar-style"},
-        {"core:path", "allow-resolve", "allow-resolve-directory"},
-        {"core:path", "deny-resolve", "deny-resolve-directory"},
-        {"core:menu", "allow-remove", "allow-remove-at"},
-        {"core:menu", "allow-set-as-window-menu", "allow-set-as-windows-menu-for-nsapp"},
-        {"core:webview", "allow-create-webview", "allow-create-webview-window"},
-        {"core:webview", "allow-webview-show", "allow-webview-size"},
-        {"core:tray", "allow-set-icon", "allow-set-icon-as-template"},
-        {"core:tray", "allow-set-icon-as-template", "allow-set-icon-with-as-template"},
-        {"core:tray", "allow-set-temp-dir-path", "allow-set-title"},
-        {"core:tray", "allow-set-title", "allow-set-tooltip"},
-        {"core:app", "allow-remove-data-store", "allow-remove-listener"},
-        {"core:app", "allow-set-app-theme", "allow-set-dock-visibility"},
-        {"core:app", "allow-supports-multiple-windows", "allow-vane-version"},
-        {"core:app", "allow-vane-version", "allow-version"},
-    };
-    for (const Adjacent& c : cases) {
-        const auto keys = ruleKeys(manifestOf(c.owner));
-        const auto at = std::find(keys.begin(), keys.end(), c.earlier);
-        ASSERT_NE(at, keys.end()) << c.earlier;
-        ASSERT_NE(std::next(at), keys.end()) << c.earlier;
-        EXPECT_EQ(*std::next(at), c.next) << c.owner << ": after " << c.earlier;
-    }
-    const PermissionRule* version = manifestOf("core:app").rules.find("deny-vane-version");
-    ASSERT_NE(version, nullptr);
-    EXPECT_EQ(version->deniedCommands, std::vector<std::string>{"vane_version"});
+TEST(PermissionCatalogue, InsertingAPresentOwnerReplacesItsManifestAndHandsItBack) {
+    PermissionCatalogue built = buildPermissionCatalogue();
+    const auto previous = built.insert("core:app", PermissionManifest{});
+    ASSERT_TRUE(previous.has_value());
+    EXPECT_EQ(ruleKeys(*previous), ruleKeys(manifestOf("core:app")));
+    EXPECT_EQ(previous->defaultGroup->members, manifestOf("core:app").defaultGroup->members);
+    EXPECT_EQ(built.size(), 10u);
+    EXPECT_TRUE(built.find("core:app")->rules.empty());
+    EXPECT_FALSE(built.find("core:app")->defaultGroup.has_value());
 }
 
 }  // namespace
