@@ -494,6 +494,39 @@ def scenario_profile_unwritable(config):
             check_one_report(client.stderr(), "main", SETUP_FAILED)
 
 
+
+def scenario_profile_private(config):
+    """Folders of the browsing profile that exist already: the user's own are made private
+    (0700) before the window shows, also when they were 0755; one that belongs to another user
+    (uid 65534, made so by root; skipped without root) fails the set-up, status 101, no window."""
+    if os.geteuid() != 0:
+        raise Skip("giving a folder to another user needs root")
+    with Session(config, "profile-private") as s:
+        folders = {"XDG_DATA_HOME": os.path.join(s.data_home, "com.quorvane.desktop"),
+                   "XDG_CACHE_HOME": os.path.join(s.cache_home, "com.quorvane.desktop")}
+        for folder in folders.values():
+            os.mkdir(folder)
+            os.chmod(folder, 0o755)
+        _, _, client, _ = start_panel(s, config)
+        window = s.main_window(client)
+        for variable, folder in folders.items():
+            check_equal(oct(os.stat(folder).st_mode & 0o7777), oct(0o700),
+                        f"mode of the profile folder below ${variable} once the window shows")
+        check_equal(close_and_expect_clean_exit(s, client, window), "", "standard error")
+
+        for variable, folder in folders.items():
+            os.chown(folder, NOBODY, NOBODY)
+            watcher = s.watch()
+            client = s.launch(config["clients"]["panel"], name=f"foreign-{variable}")
+            check_equal(client.wait(30), 101, f"exit status with a foreign folder below ${variable}")
+            message = check_one_report(client.stderr(), "main", SETUP_FAILED)
+            check(folder in message and str(NOBODY) in message,
+                  f"the message does not name the folder and its owner:\n{message}")
+            check_equal(watcher.mapped_windows(), [], "windows mapped")
+            watcher.stop()
+            os.chown(folder, 0, 0)
+
+
 SCENARIOS = {
     "window": scenario_window,
     "sigterm": scenario_sigterm,
@@ -507,6 +540,7 @@ SCENARIOS = {
     "bad-version": scenario_bad_version,
     "thread-refused": scenario_thread_refused,
     "profile-unwritable": scenario_profile_unwritable,
+    "profile-private": scenario_profile_private,
 }
 
 
