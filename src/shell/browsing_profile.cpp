@@ -7,10 +7,8 @@
 #include <glib/gstdio.h>
 
 #include "asset_origin.hpp"
-#include "bridge_decision.hpp"
 #include "failure.hpp"
 #include "os_error.hpp"
-#include "url.hpp"
 
 namespace vane {
 namespace {
@@ -88,14 +86,13 @@ void BrowsingProfile::close() {
 void BrowsingProfile::answerAssetRequest(WebKitURISchemeRequest* request, gpointer profile) {
     const auto& self = *static_cast<const BrowsingProfile*>(profile);
     const char* uri = webkit_uri_scheme_request_get_uri(request);
-    quorvane::UrlParseResult parsed = quorvane::parseUrl(uri);
-    const quorvane::Url* url = std::get_if<quorvane::Url>(&parsed);
-    if (url == nullptr || url->host != assetHost) {
+    const std::optional<std::string_view> path = assetRequestPath(uri);
+    if (!path) {
         finishNotFound(request, uri);
         return;
     }
-    std::optional<FoundAsset> found = findAsset(
-        url->path, [&](std::string_view key) { return self.assets_.getAsset(key); });
+    std::optional<FoundAsset> found =
+        findAsset(*path, [&](std::string_view key) { return self.assets_.getAsset(key); });
     if (!found) {
         finishNotFound(request, uri);
         return;
