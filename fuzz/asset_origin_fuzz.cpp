@@ -1,6 +1,8 @@
-// The asset origin's answer to a request path: the keys it tries, and the asset that findAsset
-// takes from the embedded table with getAsset. Keys are always well-formed and valid UTF-8, the
-// first key with an asset wins, and that asset comes whole. With the embedded table every path
+// The asset origin's answer to a request: the path that it takes from the raw address, the keys
+// it tries for that path, and the asset that findAsset takes from the embedded table with
+// getAsset. An address is the origin's when "vane://localhost" is followed by nothing or by "/",
+// "?" or "#"; its path is the address's own bytes up to "?" or "#". Keys are always well-formed
+// and valid UTF-8, the first key with an asset wins, and that asset comes whole. With the embedded table every path
 // finds a page, since the placeholder "/index.html" is the last key tried.
 //
 // The first byte picks the table: the embedded one, or a table holding one fuzzed key.
@@ -73,6 +75,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (input.find('%') == std::string_view::npos && isUtf8(input)) FUZZ_CHECK(decoded == input);
     if (isUtf8(input)) FUZZ_CHECK(vane::percentDecodeLossy(percentEncoded(input)) == input);
 
+    const std::string address = "vane://localhost" + std::string(input);
+    const std::optional<std::string_view> path = vane::assetRequestPath(address);
+    FUZZ_CHECK(path.has_value() == (input.empty() || std::string_view("/?#").find(input[0]) !=
+                                                         std::string_view::npos));
+    if (path) {
+        FUZZ_CHECK(path->empty() || path->starts_with('/'));
+        FUZZ_CHECK(path->find_first_of("?#") == std::string_view::npos);
+        FUZZ_CHECK(input.starts_with(*path));
+    }
+    if (const auto own = vane::assetRequestPath(input)) {
+        // A part of the input itself, after "vane://localhost".
+        FUZZ_CHECK(own->data() >= input.data() + 16 &&
+                   own->data() + own->size() <= input.data() + input.size());
+    }
+
     const std::vector<std::string> candidates = vane::assetKeyCandidates(input);
     FUZZ_CHECK(candidates.size() == 4);
     FUZZ_CHECK(candidates.back() == "/index.html");
@@ -83,6 +100,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto found = vane::findAsset(
             input, [&](std::string_view key) { return assets->getAsset(key); });
         FUZZ_CHECK(found.has_value());
+        if (path) {
+            FUZZ_CHECK(vane::findAsset(*path, [&](std::string_view key) {
+                return assets->getAsset(key);
+            }).has_value());
+        }
         std::size_t first = 0;
         while (!assets->getAsset(candidates[first])) ++first;
         FUZZ_CHECK(found->key == candidates[first]);

@@ -15,13 +15,13 @@
 #include <string>
 #include <variant>
 
+#include "ascii.hpp"
 #include "bridge_decision.hpp"
 #include "command_authority.hpp"
 #include "command_groups.hpp"
 #include "fuzz_input.hpp"
 #include "permission_catalogue.hpp"
 #include "seeded_hash_map.hpp"
-#include "url.hpp"
 
 namespace {
 
@@ -129,11 +129,15 @@ Expected::Kind kindOf(const vane::Decision& decision) {
     return Expected::Kind::Dropped;
 }
 
+// Local: "vane://localhost" in any case, then the end or "/", "?" or "#" (no user part, no port),
+// whatever the rest holds.
 PageOrigin::Kind expectedOrigin(std::string_view url) {
-    const auto parsed = quorvane::parseUrl(url);
-    const auto* u = std::get_if<quorvane::Url>(&parsed);
-    return u != nullptr && u->scheme == "vane" && u->host == "localhost" ? PageOrigin::Kind::Local
-                                                                         : PageOrigin::Kind::Remote;
+    std::string lower(url.substr(0, 17));
+    for (char& c : lower) c = quorvane::asciiLower(c);
+    const bool local = lower.starts_with("vane://localhost") &&
+                       (lower.size() == 16 || std::string_view("/?#").find(lower[16]) !=
+                                                  std::string_view::npos);
+    return local ? PageOrigin::Kind::Local : PageOrigin::Kind::Remote;
 }
 
 // A refusal or a not-found answer: the decision carries the text, and the page's call fails with

@@ -1,6 +1,9 @@
 #pragma once
 // Byte-wise ASCII helpers for texts whose other bytes pass through unchanged.
 
+#include <cstddef>
+#include <string_view>
+
 namespace quorvane {
 
 // The value of a hexadecimal digit in either case, or -1.
@@ -14,6 +17,15 @@ constexpr int hexDigitValue(char c) {
 // `c` with an ASCII capital letter made small.
 constexpr char asciiLower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Whether `text` is `lower` (which has no capital letters) but for the case of ASCII letters.
+constexpr bool equalsIgnoringCase(std::string_view text, std::string_view lower) {
+    if (text.size() != lower.size()) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (asciiLower(text[i]) != lower[i]) return false;
+    }
+    return true;
 }
 
 }  // namespace quorvane

@@ -117,14 +117,6 @@ std::string alternatives(const Names& names, char quote) {
     return out;
 }
 
-bool equalsIgnoringCase(std::string_view text, std::string_view lower) {
-    if (text.size() != lower.size()) return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (asciiLower(text[i]) != lower[i]) return false;
-    }
-    return true;
-}
-
 // ---- Nested objects -----------------------------------------------------------------------
 
 // `value` as an object whose members are all among `members`.

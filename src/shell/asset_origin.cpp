@@ -1,5 +1,6 @@
 #include "asset_origin.hpp"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -49,6 +50,25 @@ void appendComponent(std::string& key, std::string_view component) {
 }
 
 }  // namespace
+
+std::optional<AssetAddress> splitAssetAddress(std::string_view address) {
+    const std::size_t colon = address.find(':');
+    if (colon == std::string_view::npos ||
+        !quorvane::equalsIgnoringCase(address.substr(0, colon), assetScheme) ||
+        address.substr(colon + 1, 2) != "//") {
+        return std::nullopt;
+    }
+    std::string_view rest = address.substr(colon + 3);
+    rest = rest.substr(0, rest.find_first_of("?#"));
+    const std::size_t slash = std::min(rest.find('/'), rest.size());
+    return AssetAddress{rest.substr(0, slash), rest.substr(slash)};
+}
+
+std::optional<std::string_view> assetRequestPath(std::string_view address) {
+    const std::optional<AssetAddress> split = splitAssetAddress(address);
+    if (!split || !quorvane::equalsIgnoringCase(split->authority, assetHost)) return std::nullopt;
+    return split->path;
+}
 
 std::string percentDecodeLossy(std::string_view text) {
     std::string bytes;

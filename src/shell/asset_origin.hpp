@@ -10,6 +10,26 @@
 
 namespace vane {
 
+// The shell's asset origin, on which it serves the asset table: vane://localhost/.
+inline constexpr std::string_view assetScheme = "vane";
+inline constexpr std::string_view assetHost = "localhost";
+
+// An address of the asset scheme ("vane://", the scheme in any case) cut into its authority,
+// everything up to the first "/", "?" or "#", and its path, from there up to the first "?" or
+// "#". Nothing is decoded or checked: the parts are the address's own bytes, as the engine
+// hands them over (it passes some characters through unescaped: "\", "|", "[", "]", a "%" that
+// is not followed by two hexadecimal digits). Nothing for any other address.
+struct AssetAddress {
+    std::string_view authority;
+    std::string_view path;
+};
+std::optional<AssetAddress> splitAssetAddress(std::string_view address);
+
+// The path of an address on the asset origin, whose authority is the host "localhost" alone: no
+// user part and no port. The host's case does not matter, as the engine's origins do not tell
+// "vane://LOCALHOST" from "vane://localhost". Nothing for any other address.
+std::optional<std::string_view> assetRequestPath(std::string_view address);
+
 // Percent-decodes `text`; a "%" not followed by two hexadecimal digits stays as it is, and
 // sequences that are not UTF-8 become U+FFFD.
 std::string percentDecodeLossy(std::string_view text);

@@ -3,7 +3,6 @@
 #include <optional>
 
 #include "ascii.hpp"
-#include "url.hpp"
 
 namespace vane {
 namespace {
@@ -98,12 +97,8 @@ std::optional<std::pair<std::string, std::string>> splitGroupCommand(std::string
 }  // namespace
 
 quorvane::PageOrigin::Kind classifyPage(std::string_view pageUrl) {
-    quorvane::UrlParseResult parsed = quorvane::parseUrl(pageUrl);
-    const quorvane::Url* url = std::get_if<quorvane::Url>(&parsed);
-    if (url != nullptr && url->scheme == assetScheme && url->host == assetHost) {
-        return quorvane::PageOrigin::Kind::Local;
-    }
-    return quorvane::PageOrigin::Kind::Remote;
+    return assetRequestPath(pageUrl) ? quorvane::PageOrigin::Kind::Local
+                                     : quorvane::PageOrigin::Kind::Remote;
 }
 
 std::string refusalText(std::string_view command) {

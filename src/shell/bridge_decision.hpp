@@ -8,20 +8,17 @@
 
 #include <nlohmann/json.hpp>
 
+#include "asset_origin.hpp"
 #include "command_authority.hpp"
 
 namespace vane {
-
-// The shell's asset origin, on which it serves the asset table: vane://localhost/.
-inline constexpr std::string_view assetScheme = "vane";
-inline constexpr std::string_view assetHost = "localhost";
 
 inline constexpr std::string_view groupCommandPrefix = "plugin:";
 // The command by which a page collects the data of the shell's data channels; the authority is
 // not asked about it.
 inline constexpr std::string_view channelFetchCommand = "plugin:__vane_channel__|fetch";
 
-// A page is local only when its address has the scheme and host of the asset origin; every
+// A page is local only when its address is on the asset origin (see assetRequestPath); every
 // other page, the hosted panel among them, is remote.
 quorvane::PageOrigin::Kind classifyPage(std::string_view pageUrl);
 

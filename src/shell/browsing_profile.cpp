@@ -1,24 +1,46 @@
 #include "browsing_profile.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <glib/gstdio.h>
 
 #include "asset_origin.hpp"
-#include "bridge_decision.hpp"
 #include "failure.hpp"
 #include "os_error.hpp"
-#include "url.hpp"
 
 namespace vane {
 namespace {
 
+[[noreturn]] void failProfileFolder(const std::string& what, const gchar* path) {
+    quorvane::runtime::fail("Failed to setup app: " + what + " the browsing profile folder \"" +
+                            path + "\": " + quorvane::runtime::lastOsError().debugForm());
+}
+
+// Makes the folder (0700) if it is missing. A folder that is there already keeps the session
+// cookie too, so it must be the user's, and only the user's to read: one that belongs to
+// someone else fails the set-up, one of the user's own is made 0700. The check and the change
+// go through one descriptor, so the folder checked is the folder changed.
 std::string profileFolder(const gchar* base, const std::string& identifier) {
     GFreeText path(g_build_filename(base, identifier.c_str(), nullptr));
     if (g_mkdir_with_parents(path.get(), 0700) != 0) {
-        const quorvane::runtime::OsError error = quorvane::runtime::lastOsError();
-        quorvane::runtime::fail(std::string("Failed to setup app: cannot create the browsing "
-                                            "profile folder \"") +
-                                path.get() + "\": " + error.debugForm());
+        failProfileFolder("cannot create", path.get());
     }
+    const int folder = open(path.get(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) failProfileFolder("cannot open", path.get());
+    struct stat status {};
+    if (fstat(folder, &status) != 0) failProfileFolder("cannot inspect", path.get());
+    if (status.st_uid != geteuid()) {
+        quorvane::runtime::fail("Failed to setup app: the browsing profile folder \"" +
+                                std::string(path.get()) + "\" belongs to uid " +
+                                std::to_string(status.st_uid) + ", not to this user (uid " +
+                                std::to_string(geteuid()) + ")");
+    }
+    if ((status.st_mode & 07777) != 0700 && fchmod(folder, 0700) != 0) {
+        failProfileFolder("cannot make private", path.get());
+    }
+    ::close(folder);
     return path.get();
 }
 
@@ -64,14 +86,13 @@ void BrowsingProfile::close() {
 void BrowsingProfile::answerAssetRequest(WebKitURISchemeRequest* request, gpointer profile) {
     const auto& self = *static_cast<const BrowsingProfile*>(profile);
     const char* uri = webkit_uri_scheme_request_get_uri(request);
-    quorvane::UrlParseResult parsed = quorvane::parseUrl(uri);
-    const quorvane::Url* url = std::get_if<quorvane::Url>(&parsed);
-    if (url == nullptr || url->host != assetHost) {
+    const std::optional<std::string_view> path = assetRequestPath(uri);
+    if (!path) {
         finishNotFound(request, uri);
         return;
     }
-    std::optional<FoundAsset> found = findAsset(
-        url->path, [&](std::string_view key) { return self.assets_.getAsset(key); });
+    std::optional<FoundAsset> found =
+        findAsset(*path, [&](std::string_view key) { return self.assets_.getAsset(key); });
     if (!found) {
         finishNotFound(request, uri);
         return;

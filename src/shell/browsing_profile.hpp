@@ -14,8 +14,9 @@ class BrowsingProfile {
 public:
     // Keeps the profile in "<user data folder>/<identifier>" and its cache in
     // "<user cache folder>/<identifier>" (XDG), cookies in SQLite there, and serves `assets` on
-    // vane://localhost/. Fails the process ("Failed to setup app: ...") when a folder cannot
-    // be made.
+    // vane://localhost/. Both folders are made private (0700), also when they exist already.
+    // Fails the process ("Failed to setup app: ...") when a folder cannot be made or made
+    // private, or belongs to another user.
     BrowsingProfile(const std::string& identifier, const quorvane::AssetProvider& assets);
 
     WebKitWebContext* webContext() const { return webContext_.get(); }

@@ -114,7 +114,26 @@ ASSET_REQUESTS = [
     ("/about?page=2", "about"),
     ("/docs%5Cindex.html", "docs"),
     ("/%ff", "index"),
+    # What a page's fetch() leaves unescaped on this scheme reaches the asset origin as it is
+    # (it escapes "^", "{", "}", "`", spaces, quotes, "<" and ">" itself).
+    ("/docs\\index.html", "docs"),
+    ("/a\\b", "index"),
+    ("/%zz", "index"),
+    ("/a%2", "index"),
+    ("/%", "index"),
+    ("/a|b", "index"),
+    ("/[x]", "index"),
+    ("/about|", "index"),
+    ("/about[1]", "index"),
+    ("vane://localhost", "index"),
+    ("vane://localhost?x", "index"),
+    ("vane://LOCALHOST/about", "about"),
 ]
+
+# Addresses of the asset scheme that are not the asset origin, which answers none of them: a
+# fetch without CORS would give an opaque answer for a page, and gives a network error.
+# (fetch() itself refuses an address with a user part.)
+FOREIGN_ASSET_REQUESTS = ["vane://localhost:8080/", "vane://localhost:8080/about", "vane:///"]
 
 
 def bridge_cases(local):
@@ -123,6 +142,8 @@ def bridge_cases(local):
     if local:
         cases += [{"name": f"asset {path}", "via": "fetch", "url": path}
                   for path, _ in ASSET_REQUESTS]
+        cases += [{"name": f"foreign {url}", "via": "fetch", "url": url, "mode": "no-cors"}
+                  for url in FOREIGN_ASSET_REQUESTS]
     else:
         cases += [{"name": name, "via": "message", "message": message, "wait": 1500}
                   for name, message in UNKEYED_MESSAGES]
@@ -302,10 +323,44 @@ def scenario_bridge_local(config):
             if not (got and got["state"] == "fetched" and got["status"] == 200
                     and f"e2e-page:{page}" in got["text"]):
                 problems.append(f"{path}: expected the page {page!r}, got {got!r}")
+        for url in FOREIGN_ASSET_REQUESTS:
+            got = results.get(f"foreign {url}")
+            if not (got and got["state"] == "threw"):
+                problems.append(f"{url}: expected a network error, got {got!r}")
         check(not problems, "wrong answers of the asset origin:\n  " + "\n  ".join(problems))
 
         window = s.main_window(client)
         check_equal(close_and_expect_clean_exit(s, client, window), "", "standard error")
+
+
+def scenario_bridge_other_authority(config):
+    """An address of the asset scheme with a user part or a port is not the asset origin. The
+    engine lets a top-level page have such an address, and the bridge would take a page there
+    for a local one; but the asset origin does not answer such an address, so no page comes up
+    there. The local page navigates to each in turn: no page at the other address reports."""
+    with Session(config, "bridge-other-authority") as s:
+        s.start_x()
+        cases = []
+        server = s.serve(config["local_port"],
+                         {"/cases": lambda request: cases_route(cases)(request)})
+
+        def readies():
+            with server.changed:
+                return sum(1 for r in server.reports if isinstance(r, dict) and
+                           r.get("kind") == "ready")
+        for run, address in enumerate(["vane://user@localhost/", "vane://localhost:8080/"]):
+            cases[:] = [{"name": "navigate", "via": "navigate", "url": address}]
+            before = readies()
+            client = s.launch(config["clients"]["local"], name=f"run{run + 1}")
+            server.report("ready", 60, index=before)
+            server.report("results", 60, index=run)
+            window = s.main_window(client)
+            # Served, the page would report within a second; a generous wait for a loaded
+            # machine.
+            time.sleep(10)
+            check_equal(readies(), before + 1, f"pages that reported after navigating to {address}")
+            check_equal(close_and_expect_clean_exit(s, client, window), "",
+                        f"standard error after navigating to {address}")
 
 
 def scenario_drag_region(config):
@@ -494,12 +549,46 @@ def scenario_profile_unwritable(config):
             check_one_report(client.stderr(), "main", SETUP_FAILED)
 
 
+
+def scenario_profile_private(config):
+    """Folders of the browsing profile that exist already: the user's own are made private
+    (0700) before the window shows, also when they were 0755; one that belongs to another user
+    (uid 65534, made so by root; skipped without root) fails the set-up, status 101, no window."""
+    if os.geteuid() != 0:
+        raise Skip("giving a folder to another user needs root")
+    with Session(config, "profile-private") as s:
+        folders = {"XDG_DATA_HOME": os.path.join(s.data_home, "com.quorvane.desktop"),
+                   "XDG_CACHE_HOME": os.path.join(s.cache_home, "com.quorvane.desktop")}
+        for folder in folders.values():
+            os.mkdir(folder)
+            os.chmod(folder, 0o755)
+        _, _, client, _ = start_panel(s, config)
+        window = s.main_window(client)
+        for variable, folder in folders.items():
+            check_equal(oct(os.stat(folder).st_mode & 0o7777), oct(0o700),
+                        f"mode of the profile folder below ${variable} once the window shows")
+        check_equal(close_and_expect_clean_exit(s, client, window), "", "standard error")
+
+        for variable, folder in folders.items():
+            os.chown(folder, NOBODY, NOBODY)
+            watcher = s.watch()
+            client = s.launch(config["clients"]["panel"], name=f"foreign-{variable}")
+            check_equal(client.wait(30), 101, f"exit status with a foreign folder below ${variable}")
+            message = check_one_report(client.stderr(), "main", SETUP_FAILED)
+            check(folder in message and str(NOBODY) in message,
+                  f"the message does not name the folder and its owner:\n{message}")
+            check_equal(watcher.mapped_windows(), [], "windows mapped")
+            watcher.stop()
+            os.chown(folder, 0, 0)
+
+
 SCENARIOS = {
     "window": scenario_window,
     "sigterm": scenario_sigterm,
     "sigint": scenario_sigint,
     "bridge-remote": scenario_bridge_remote,
     "bridge-local": scenario_bridge_local,
+    "bridge-other-authority": scenario_bridge_other_authority,
     "drag-region": scenario_drag_region,
     "cookie-restart": scenario_cookie_restart,
     "no-display": scenario_no_display,
@@ -507,6 +596,7 @@ SCENARIOS = {
     "bad-version": scenario_bad_version,
     "thread-refused": scenario_thread_refused,
     "profile-unwritable": scenario_profile_unwritable,
+    "profile-private": scenario_profile_private,
 }
 
 

@@ -1,4 +1,5 @@
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,6 +10,84 @@
 
 namespace vane {
 namespace {
+
+// Addresses as the engine hands them to the asset scheme's handler: it lower-cases the scheme but
+// not the host, drops an empty port or user part, and leaves "\", "|", "[", "]" and a "%"
+// without two hexadecimal digits after it unescaped; a page's fetch() cannot send a user part.
+TEST(AssetOrigin, RequestPathOfARawAddress) {
+    struct Case {
+        std::string_view address;
+        std::optional<std::string_view> path;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"vane://localhost/", "/"},
+             {"vane://localhost/index.html", "/index.html"},
+             {"vane://localhost/%zz", "/%zz"},
+             {"vane://localhost/a%2", "/a%2"},
+             {"vane://localhost/%", "/%"},
+             {"vane://localhost/a|b", "/a|b"},
+             {"vane://localhost/a\\b", "/a\\b"},
+             {"vane://localhost/[x]", "/[x]"},
+             {"vane://localhost/a%20b?x=/y#z", "/a%20b"},
+             {"vane://localhost/a#f?g", "/a"},
+             {"vane://localhost", ""},
+             {"vane://localhost?x", ""},
+             {"vane://localhost#f", ""},
+             {"vane://LOCALHOST/", "/"},
+             {"VANE://LocalHost/x", "/x"},
+             {"vane://user@localhost/", std::nullopt},
+             {"vane://@localhost/", std::nullopt},
+             {"vane://localhost:8080/", std::nullopt},
+             {"vane://localhost:/", std::nullopt},
+             {"vane://localhost.", std::nullopt},
+             {"vane://app.localhost/", std::nullopt},
+             {"vane://localhost%2F/", std::nullopt},
+             {"vane:///index.html", std::nullopt},
+             {"vane:localhost/", std::nullopt},
+             {"vane:/localhost/", std::nullopt},
+             {"https://localhost/", std::nullopt},
+             {"vanes://localhost/", std::nullopt},
+             {"http://x/vane://localhost/", std::nullopt},
+             {"", std::nullopt},
+         }) {
+        EXPECT_EQ(assetRequestPath(c.address), c.path) << c.address;
+    }
+}
+
+TEST(AssetOrigin, SplittingKeepsTheAuthorityAsWritten) {
+    const auto split = [](std::string_view address) {
+        const std::optional<AssetAddress> parts = splitAssetAddress(address);
+        return parts ? std::string(parts->authority) + " " + std::string(parts->path)
+                     : std::string("nothing");
+    };
+    EXPECT_EQ(split("vane://user:pw@localhost:1/a/b?c"), "user:pw@localhost:1 /a/b");
+    EXPECT_EQ(split("vane://[::1]/x"), "[::1] /x");
+    EXPECT_EQ(split("vane://h?/p"), "h ");
+    EXPECT_EQ(split("vane://"), " ");
+    EXPECT_EQ(split("vane:"), "nothing");
+}
+
+// Whatever the path holds, a request on the asset origin gets an asset: with only the placeholder
+// stored, the placeholder.
+TEST(AssetOrigin, EveryRawPathFindsThePlaceholder) {
+    using Bytes = std::vector<std::uint8_t>;
+    const auto placeholderOnly = [](std::string_view key) -> std::optional<Bytes> {
+        if (key == "/index.html") return Bytes{'p'};
+        return std::nullopt;
+    };
+    for (std::string_view address :
+         {"vane://localhost/%zz", "vane://localhost/a|b", "vane://localhost/a\\b",
+          "vane://localhost/[x]", "vane://localhost/%", "vane://localhost/%ff%2",
+          "vane://localhost", "vane://localhost?x", "vane://LOCALHOST/no/such"}) {
+        const std::optional<std::string_view> path = assetRequestPath(address);
+        ASSERT_TRUE(path) << address;
+        const std::optional<FoundAsset> found = findAsset(*path, placeholderOnly);
+        ASSERT_TRUE(found) << address;
+        EXPECT_EQ(found->key, "/index.html") << address;
+    }
+    EXPECT_EQ(assetKeyCandidates("/a\\b")[0], "/a/b");
+    EXPECT_EQ(assetKeyCandidates("/a|b")[0], "/a|b");
+}
 
 TEST(AssetOrigin, PercentDecodingReplacesWhatIsNotUtf8) {
     struct Case {

@@ -39,15 +39,19 @@ std::string settle(std::string_view json, std::string_view url,
 }
 
 TEST(PageClassification, OnlyTheAssetOriginIsLocal) {
-    for (std::string_view url : {"vane://localhost/", "vane://localhost/index.html",
-                                 "VANE://LOCALHOST/x", "vane://localhost:9/a?b#c"}) {
+    for (std::string_view url :
+         {"vane://localhost/", "vane://localhost/index.html", "VANE://LOCALHOST/x",
+          "vane://localhost/a?b#c", "vane://localhost", "vane://localhost/%zz|[x]"}) {
         EXPECT_EQ(classifyPage(url), PageOrigin::Kind::Local) << url;
     }
+    // A user part or a port makes another address, which the asset origin does not serve.
     for (std::string_view url :
          {panelUrl, std::string_view("https://localhost/"), std::string_view("vane://other/"),
           std::string_view("vane://app.localhost/"), std::string_view("http://127.0.0.1:8000/"),
           std::string_view("about:blank"), std::string_view(""),
-          std::string_view("vane:localhost")}) {
+          std::string_view("vane:localhost"), std::string_view("vane://localhost:9/a?b#c"),
+          std::string_view("vane://user@localhost/"), std::string_view("vane://u:p@localhost:1/"),
+          std::string_view("vane://localhost@other/")}) {
         EXPECT_EQ(classifyPage(url), PageOrigin::Kind::Remote) << url;
     }
 }

@@ -1,6 +1,7 @@
 // The test page's side of the end-to-end tests. It runs the cases that the test server lists
-// at <server>/cases (bridge calls, direct messages to the message handler, fetches on the page's
-// own origin), watches presses and clicks, and posts what happened to <server>/report.
+// at <server>/cases (bridge calls, direct messages to the message handler, fetches, and at most
+// one navigation, which runs last), watches presses and clicks, and posts what happened to
+// <server>/report.
 // window.E2E_SERVER is "" on a page that the test server serves itself.
 "use strict";
 (() => {
@@ -36,8 +37,9 @@
       if (c.via === "bridge") return await settle(window.__vaneBridge.invoke(c.command, c.args), c.wait);
       if (c.via === "message") return await settle(handler.postMessage(c.message), c.wait);
       if (c.via === "fetch") {
-        const response = await fetch(c.url);
-        return { state: "fetched", status: response.status, text: (await response.text()).slice(0, 500) };
+        const response = await fetch(c.url, c.mode ? { mode: c.mode } : {});
+        return { state: "fetched", status: response.status, type: response.type,
+                 text: (await response.text()).slice(0, 500) };
       }
       return { state: "unknown case" };
     } catch (error) {
@@ -69,9 +71,13 @@
     });
     const cases = await (await fetch(server + "/cases")).json();
     if (!cases.length) return;
+    // A navigation ends the page, so it comes last, once the other cases are reported.
+    const navigation = cases.find((c) => c.via === "navigate");
     const results = {};
-    await Promise.all(cases.map(async (c) => { results[c.name] = await runCase(c); }));
+    await Promise.all(cases.filter((c) => c !== navigation)
+      .map(async (c) => { results[c.name] = await runCase(c); }));
     await report("results", { results });
+    if (navigation) location.href = navigation.url;
   };
   start().catch((error) => report("error", { value: String(error) }));
 })();
