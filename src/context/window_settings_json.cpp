@@ -467,28 +467,46 @@ constexpr std::array<Setting, 61> settingsTable{{
     {"generalAutofillEnabled", assign<&S::generalAutofillEnabled>},
 }};
 
-// Whether `key` is `camel` in hyphenated lower case ("minWidth" as "min-width").
-bool isHyphenatedForm(std::string_view camel, std::string_view key) {
-    std::size_t at = 0;
+// `camel` in hyphenated lower case ("minWidth" as "min-width").
+std::string hyphenatedForm(std::string_view camel) {
+    std::string out;
     for (const char c : camel) {
         if (c >= 'A' && c <= 'Z') {
-            if (at + 2 > key.size() || key[at] != '-' || key[at + 1] != c - 'A' + 'a') return false;
-            at += 2;
+            out += '-';
+            out += asciiLower(c);
         } else {
-            if (at >= key.size() || key[at] != c) return false;
-            ++at;
+            out += c;
         }
     }
-    return at == key.size();
+    return out;
+}
+
+struct Spelling {
+    std::string key;
+    std::size_t setting;  // index in settingsTable
+};
+
+// Every accepted key with the setting it names, in the order of the settings.
+const std::vector<Spelling>& spellings() {
+    static const std::vector<Spelling> all = [] {
+        std::vector<Spelling> list;
+        for (std::size_t i = 0; i < settingsTable.size(); ++i) {
+            const Setting& setting = settingsTable[i];
+            list.push_back({std::string(setting.key), i});
+            if (std::string hyphenated = hyphenatedForm(setting.key);
+                setting.hyphenated && hyphenated != setting.key) {
+                list.push_back({std::move(hyphenated), i});
+            }
+            if (!setting.alias.empty()) list.push_back({std::string(setting.alias), i});
+        }
+        return list;
+    }();
+    return all;
 }
 
 std::optional<std::size_t> findSetting(std::string_view key) {
-    for (std::size_t i = 0; i < settingsTable.size(); ++i) {
-        const Setting& setting = settingsTable[i];
-        if (key == setting.key || (setting.hyphenated && isHyphenatedForm(setting.key, key)) ||
-            (!setting.alias.empty() && key == setting.alias)) {
-            return i;
-        }
+    for (const Spelling& spelling : spellings()) {
+        if (spelling.key == key) return spelling.setting;
     }
     return std::nullopt;
 }
@@ -677,6 +695,12 @@ private:
 };
 
 }  // namespace
+
+std::vector<std::string> windowSettingsJsonKeys() {
+    std::vector<std::string> keys;
+    for (const Spelling& spelling : spellings()) keys.push_back(spelling.key);
+    return keys;
+}
 
 WindowSettingsJsonResult windowSettingsFromJson(std::string_view json) {
     // The JSON lexer takes a NUL byte for the end of the input, which would let anything after

@@ -33,6 +33,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "window_settings.hpp"
 
@@ -66,5 +67,9 @@ using WindowSettingsJsonResult = std::variant<WindowSettings, WindowSettingsJson
 // Reads one window's settings from `json`, which must hold exactly one JSON object (surrounding
 // white space allowed). Gives either the whole record or the first fault found.
 WindowSettingsJsonResult windowSettingsFromJson(std::string_view json);
+
+// Every key that windowSettingsFromJson takes for a setting, each spelling once: the settings in
+// their order, each by its lowerCamelCase name, then its other spellings.
+std::vector<std::string> windowSettingsJsonKeys();
 
 }  // namespace quorvane

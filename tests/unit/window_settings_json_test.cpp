@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "url.hpp"
 #include "window_settings.hpp"
@@ -27,6 +30,16 @@ Url parsed(std::string_view text) {
         return {};
     }
     return std::get<Url>(std::move(result));
+}
+
+// Reads `json` and compares the whole record with `expected`.
+void expectRecord(std::string_view json, const WindowSettings& expected) {
+    const auto result = windowSettingsFromJson(json);
+    if (const auto* error = std::get_if<WindowSettingsJsonError>(&result)) {
+        ADD_FAILURE() << error->message;
+        return;
+    }
+    EXPECT_TRUE(std::get<WindowSettings>(result) == expected);
 }
 
 // Every setting given, none at its default: once under the lowerCamelCase keys and once under
@@ -157,18 +170,144 @@ WindowSettings everySettingExpected() {
 TEST(WindowSettingsJson, EverySettingUnderEitherSpelling) {
     const WindowSettings expected = everySettingExpected();
     for (const std::string_view json : {everySettingCamel, everySettingHyphenated}) {
-        const auto result = windowSettingsFromJson(json);
-        if (const auto* error = std::get_if<WindowSettingsJsonError>(&result)) {
-            FAIL() << error->message;
-        }
-        EXPECT_TRUE(std::get<WindowSettings>(result) == expected);
+        expectRecord(json, expected);
     }
+}
+
+// One row per setting of the window format, in its order: the spellings a document may name it
+// by, a value other than its default, and the change that value makes to the default record.
+struct SettingRow {
+    std::vector<std::string_view> spellings;  // lowerCamelCase first
+    std::string_view value;                   // JSON text
+    std::function<void(WindowSettings&)> change;
+};
+
+const std::vector<SettingRow>& settingRows() {
+    using S = WindowSettings;
+    static const std::vector<SettingRow> rows = {
+        {{"label"}, R"("panel")", [](S& s) { s.label = "panel"; }},
+        {{"create"}, "false", [](S& s) { s.create = false; }},
+        {{"url"}, R"("https://painel.example.com/?desktop=1")",
+         [](S& s) { s.url = WindowUrl::external(parsed("https://painel.example.com/?desktop=1")); }},
+        {{"userAgent", "user-agent"}, R"("QuorvaneTest/1")", [](S& s) { s.userAgent = "QuorvaneTest/1"; }},
+        {{"dragDropEnabled", "drag-drop-enabled"}, "false", [](S& s) { s.dragDropEnabled = false; }},
+        {{"center"}, "true", [](S& s) { s.center = true; }},
+        {{"x"}, "10.5", [](S& s) { s.x = 10.5; }},
+        {{"y"}, "-20", [](S& s) { s.y = -20; }},
+        {{"width"}, "1440", [](S& s) { s.width = 1440; }},
+        {{"height"}, "900", [](S& s) { s.height = 900; }},
+        {{"minWidth", "min-width"}, "1024", [](S& s) { s.minWidth = 1024; }},
+        {{"minHeight", "min-height"}, "700", [](S& s) { s.minHeight = 700; }},
+        {{"maxWidth", "max-width"}, "2000", [](S& s) { s.maxWidth = 2000; }},
+        {{"maxHeight", "max-height"}, "1500.25", [](S& s) { s.maxHeight = 1500.25; }},
+        {{"preventOverflow", "prevent-overflow"}, R"({"width": 4294967295, "height": 3})",
+         [](S& s) { s.preventOverflow = PreventOverflowMargin{4294967295U, 3}; }},
+        {{"resizable"}, "false", [](S& s) { s.resizable = false; }},
+        {{"maximizable"}, "false", [](S& s) { s.maximizable = false; }},
+        {{"minimizable"}, "false", [](S& s) { s.minimizable = false; }},
+        {{"closable"}, "false", [](S& s) { s.closable = false; }},
+        {{"title"}, R"("Quorvane")", [](S& s) { s.title = "Quorvane"; }},
+        {{"fullscreen"}, "true", [](S& s) { s.fullscreen = true; }},
+        {{"focus"}, "false", [](S& s) { s.focus = false; }},
+        {{"focusable"}, "false", [](S& s) { s.focusable = false; }},
+        {{"transparent"}, "true", [](S& s) { s.transparent = true; }},
+        {{"maximized"}, "true", [](S& s) { s.maximized = true; }},
+        {{"visible"}, "false", [](S& s) { s.visible = false; }},
+        {{"decorations"}, "false", [](S& s) { s.decorations = false; }},
+        {{"alwaysOnBottom", "always-on-bottom"}, "true", [](S& s) { s.alwaysOnBottom = true; }},
+        {{"alwaysOnTop", "always-on-top"}, "true", [](S& s) { s.alwaysOnTop = true; }},
+        {{"visibleOnAllWorkspaces", "visible-on-all-workspaces"}, "true",
+         [](S& s) { s.visibleOnAllWorkspaces = true; }},
+        {{"contentProtected", "content-protected"}, "true", [](S& s) { s.contentProtected = true; }},
+        {{"skipTaskbar", "skip-taskbar"}, "true", [](S& s) { s.skipTaskbar = true; }},
+        {{"windowClassname"}, R"("QuorvaneWindow")", [](S& s) { s.windowClassname = "QuorvaneWindow"; }},
+        {{"theme"}, R"("Dark")", [](S& s) { s.theme = Theme::Dark; }},
+        {{"titleBarStyle", "title-bar-style"}, R"("OVERLAY")",
+         [](S& s) { s.titleBarStyle = TitleBarStyle::Overlay; }},
+        {{"trafficLightPosition", "traffic-light-position"}, R"({"x": 12, "y": 16.25})",
+         [](S& s) { s.trafficLightPosition = LogicalPosition{12, 16.25}; }},
+        {{"hiddenTitle", "hidden-title"}, "true", [](S& s) { s.hiddenTitle = true; }},
+        {{"acceptFirstMouse", "accept-first-mouse"}, "true", [](S& s) { s.acceptFirstMouse = true; }},
+        {{"tabbingIdentifier", "tabbing-identifier"}, R"("tabs")", [](S& s) { s.tabbingIdentifier = "tabs"; }},
+        {{"additionalBrowserArgs", "additional-browser-args"}, R"("--lang=pt-BR")",
+         [](S& s) { s.additionalBrowserArgs = "--lang=pt-BR"; }},
+        {{"shadow"}, "false", [](S& s) { s.shadow = false; }},
+        {{"windowEffects", "window-effects"},
+         R"({"effects": ["mica", "fullScreenUi"], "state": "inactive", "radius": 8, "color": "#10203040"})",
+         [](S& s) {
+             s.windowEffects = WindowEffects{{WindowEffect::Mica, WindowEffect::FullScreenUi},
+                                             WindowEffectState::Inactive, 8.0, Color{0x10, 0x20, 0x30, 0x40}};
+         }},
+        {{"incognito"}, "true", [](S& s) { s.incognito = true; }},
+        {{"parent"}, R"("owner")", [](S& s) { s.parent = "owner"; }},
+        {{"proxyUrl", "proxy-url"}, R"("http://127.0.0.1:3128")",
+         [](S& s) { s.proxyUrl = parsed("http://127.0.0.1:3128"); }},
+        {{"zoomHotkeysEnabled", "zoom-hotkeys-enabled"}, "true", [](S& s) { s.zoomHotkeysEnabled = true; }},
+        {{"browserExtensionsEnabled", "browser-extensions-enabled"}, "true",
+         [](S& s) { s.browserExtensionsEnabled = true; }},
+        {{"useHttpsScheme", "use-https-scheme"}, "true", [](S& s) { s.useHttpsScheme = true; }},
+        {{"devtools"}, "false", [](S& s) { s.devtools = false; }},
+        {{"backgroundColor", "background-color"}, "[1, 2, 255]",
+         [](S& s) { s.backgroundColor = Color{1, 2, 255, 255}; }},
+        {{"backgroundThrottling", "background-throttling"}, R"("throttle")",
+         [](S& s) { s.backgroundThrottling = BackgroundThrottlingPolicy::Throttle; }},
+        {{"javascriptDisabled", "javascript-disabled"}, "true", [](S& s) { s.javascriptDisabled = true; }},
+        {{"allowLinkPreview", "allow-link-preview"}, "false", [](S& s) { s.allowLinkPreview = false; }},
+        {{"disableInputAccessoryView", "disable-input-accessory-view", "disable_input_accessory_view"},
+         "true", [](S& s) { s.disableInputAccessoryView = true; }},
+        {{"dataDirectory", "data-directory"}, R"("/tmp/quorvane-data")",
+         [](S& s) { s.dataDirectory = "/tmp/quorvane-data"; }},
+        {{"dataStoreIdentifier", "data-store-identifier"},
+         "[0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 255]",
+         [](S& s) {
+             s.dataStoreIdentifier =
+                 std::array<std::uint8_t, 16>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 255};
+         }},
+        {{"scrollBarStyle", "scroll-bar-style"}, R"("fluentOverlay")",
+         [](S& s) { s.scrollBarStyle = ScrollBarStyle::FluentOverlay; }},
+        {{"activityName", "activity-name"}, R"("main-activity")", [](S& s) { s.activityName = "main-activity"; }},
+        {{"createdByActivityName", "created-by-activity-name"}, R"("launcher")",
+         [](S& s) { s.createdByActivityName = "launcher"; }},
+        {{"requestedBySceneIdentifier", "requested-by-scene-identifier"}, R"("scene-1")",
+         [](S& s) { s.requestedBySceneIdentifier = "scene-1"; }},
+        {{"generalAutofillEnabled", "general-autofill-enabled"}, "false",
+         [](S& s) { s.generalAutofillEnabled = false; }},
+    };
+    return rows;
+}
+
+// Each setting under each of its spellings changes exactly its own field: a document that gives
+// only that key yields the default record with that one field changed.
+TEST(WindowSettingsJson, EachSettingAloneChangesOnlyItsField) {
+    for (const SettingRow& row : settingRows()) {
+        WindowSettings expected;
+        row.change(expected);
+        EXPECT_FALSE(expected == WindowSettings{}) << row.spellings.front() << ": value is the default";
+        for (const std::string_view key : row.spellings) {
+            const std::string json = "{\"" + std::string(key) + "\": " + std::string(row.value) + "}";
+            SCOPED_TRACE(json);
+            expectRecord(json, expected);
+        }
+    }
+}
+
+// The table holds the format's 61 settings, and its spellings are exactly the keys the reader
+// takes, each once and in the same order, so a key the table lacks is noticed.
+TEST(WindowSettingsJson, TableCoversEveryAcceptedKey) {
+    EXPECT_EQ(settingRows().size(), 61U);
+    std::vector<std::string> tableKeys;
+    for (const SettingRow& row : settingRows()) {
+        for (const std::string_view key : row.spellings) tableKeys.emplace_back(key);
+    }
+    EXPECT_EQ(windowSettingsJsonKeys(), tableKeys);
 }
 
 TEST(WindowSettingsJson, DefaultsWhenNothingIsGiven) {
     const auto result = windowSettingsFromJson(" \n\t{ }\r\n");
     ASSERT_TRUE(std::holds_alternative<WindowSettings>(result));
     const auto& s = std::get<WindowSettings>(result);
+    EXPECT_TRUE(s == WindowSettings{});
+    // The format's defaults, as the record holds them.
     EXPECT_EQ(s.width, 800);
     EXPECT_EQ(s.height, 600);
     EXPECT_EQ(s.label, "main");
@@ -253,12 +392,7 @@ TEST(WindowSettingsJson, AcceptedInputs) {
         SCOPED_TRACE(json);
         WindowSettings expected;
         change(expected);
-        const auto result = windowSettingsFromJson(json);
-        if (const auto* error = std::get_if<WindowSettingsJsonError>(&result)) {
-            ADD_FAILURE() << error->message;
-            continue;
-        }
-        EXPECT_TRUE(std::get<WindowSettings>(result) == expected);
+        expectRecord(json, expected);
     }
 }
 
