@@ -377,6 +377,22 @@ TEST(WindowSettingsJson, AcceptedInputs) {
              s.windowEffects = WindowEffects{
                  {WindowEffect::HudWindow, WindowEffect::AppearanceBased}, {}, {}, Color{1, 2, 3, 255}};
          }},
+        // Integer settings take any number whose value is an exact integer in range.
+        {R"({"preventOverflow": {"width": 1e2, "height": 100.0}})",
+         [](auto& s) { s.preventOverflow = PreventOverflowMargin{100, 100}; }},
+        {R"({"preventOverflow": {"width": 4.294967295e9, "height": -0}})",
+         [](auto& s) { s.preventOverflow = PreventOverflowMargin{4294967295U, 0}; }},
+        {R"({"backgroundColor": [2.55e2, -0.0, 1E0, 0.5e1]})",
+         [](auto& s) { s.backgroundColor = Color{255, 0, 1, 5}; }},
+        {R"({"dataStoreIdentifier": [0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,25500e-2]})",
+         [](auto& s) { s.dataStoreIdentifier = std::array<std::uint8_t, 16>{0, 0, 0, 0, 0, 0, 0, 0,
+                                                                           0, 0, 0, 0, 0, 0, 0, 255}; }},
+        // A colour text may be written with escapes and surrounded by white space.
+        {R"({"backgroundColor" :
+              "#1a2b3c4d" })",
+         [](auto& s) { s.backgroundColor = Color{0x1a, 0x2b, 0x3c, 0x4d}; }},
+        {R"({"windowEffects": {"effects": [], "color":"#1a2b3c"}})",
+         [](auto& s) { s.windowEffects = WindowEffects{{}, {}, {}, Color{0x1a, 0x2b, 0x3c, 255}}; }},
         {R"({"dataStoreIdentifier": [0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0]})",
          [](auto& s) { s.dataStoreIdentifier = std::array<std::uint8_t, 16>{}; }},
         {R"({"backgroundThrottling": "suspend", "scroll-bar-style": "default"})",
@@ -393,6 +409,29 @@ TEST(WindowSettingsJson, AcceptedInputs) {
         WindowSettings expected;
         change(expected);
         expectRecord(json, expected);
+    }
+}
+
+// Every message stays within this many bytes, whatever the input's size: the longest fixed text
+// (the list of window effects) and a few short excerpts.
+constexpr std::size_t messageBound = 1024;
+
+// Reads `json`, which must be refused as `kind` at `key`, with a short message that holds `part`
+// and, for a syntax error, only ASCII.
+void expectRefused(std::string_view json, Kind kind, std::string_view key, std::string_view part) {
+    const auto result = windowSettingsFromJson(json);
+    const auto* error = std::get_if<WindowSettingsJsonError>(&result);
+    if (error == nullptr) {
+        ADD_FAILURE() << "accepted";
+        return;
+    }
+    const std::string shown = error->message.substr(0, messageBound);
+    EXPECT_EQ(error->kind, kind) << shown;
+    EXPECT_EQ(error->key, key);
+    EXPECT_NE(error->message.find(part), std::string::npos) << shown;
+    EXPECT_LE(error->message.size(), messageBound) << shown;
+    for (const char c : error->message) {
+        EXPECT_TRUE(static_cast<unsigned char>(c) < 0x80U || kind != Kind::Syntax) << "raw byte in " << shown;
     }
 }
 
@@ -453,8 +492,14 @@ TEST(WindowSettingsJson, RefusedInputs) {
          "expected a boolean or an object"},
         {R"({"preventOverflow": {"width": 1.5, "height": 0}})", Kind::InvalidType,
          "preventOverflow.width", "expected an integer from 0 to 4294967295, found the number 1.5"},
-        {R"({"backgroundColor": [1.0, 2, 3]})", Kind::InvalidType, "backgroundColor[0]",
+        {R"({"backgroundColor": [1.5, 2, 3]})", Kind::InvalidType, "backgroundColor[0]",
+         "expected an integer from 0 to 255, found the number 1.5"},
+        {R"({"backgroundColor": [0, 2.5e-1, 3]})", Kind::InvalidType, "backgroundColor[1]",
          "expected an integer from 0 to 255"},
+        {R"({"backgroundColor": [0, 0, 254.999]})", Kind::InvalidType, "backgroundColor[2]",
+         "expected an integer from 0 to 255"},
+        {R"({"preventOverflow": {"width": -0.5, "height": 0}})", Kind::InvalidType,
+         "preventOverflow.width", "expected an integer from 0 to 4294967295"},
         {R"({"backgroundColor": {"red": 1}})", Kind::InvalidType, "backgroundColor",
          "expected a colour"},
         {R"({"windowEffects": []})", Kind::InvalidType, "windowEffects", "found an array"},
@@ -485,6 +530,27 @@ TEST(WindowSettingsJson, RefusedInputs) {
          "preventOverflow.width", "out of range"},
         {R"({"dataStoreIdentifier": [0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,300]})", Kind::OutOfRange,
          "dataStoreIdentifier[15]", "found the number 300"},
+        {R"({"backgroundColor": [0, 2.56e2, 0]})", Kind::OutOfRange, "backgroundColor[1]",
+         "expected an integer from 0 to 255, found the number 256.0"},
+        {R"({"backgroundColor": [0, 0, -1.0]})", Kind::OutOfRange, "backgroundColor[2]",
+         "found the number -1.0"},
+        {R"({"preventOverflow": {"width": 0, "height": 4294967296.0}})", Kind::OutOfRange,
+         "preventOverflow.height", "expected an integer from 0 to 4294967295"},
+        // A number beyond a double, inside a nested value, is named by its member path.
+        {R"({"preventOverflow": {"width": 1e400, "height": 0}})", Kind::OutOfRange,
+         "preventOverflow.width",
+         "number out of range for `preventOverflow.width`: 1e400 does not fit a 64-bit "
+         "floating-point number"},
+        {R"({"backgroundColor": [1e400, 0, 0]})", Kind::OutOfRange, "backgroundColor[0]",
+         "number out of range for `backgroundColor[0]`: 1e400"},
+        {R"({"windowEffects": {"effects": [], "color": [0, 0, -1e999]}})", Kind::OutOfRange,
+         "windowEffects.color[2]", "`windowEffects.color[2]`: -1e999 does not fit"},
+        {R"({"windowEffects": {"radius": 1e400, "effects": []}})", Kind::OutOfRange,
+         "windowEffects.radius", "`windowEffects.radius`"},
+        {R"({"trafficLightPosition": {"x": 1, "y": 1e400}})", Kind::OutOfRange,
+         "trafficLightPosition.y", "`trafficLightPosition.y`"},
+        {R"({"title": [[1], {"a": [2, 1e400]}]})", Kind::OutOfRange, "title[1].a[1]",
+         "`title[1].a[1]`"},
         {R"({"width": 1e400})", Kind::OutOfRange, "width",
          "number out of range for `width`: 1e400 does not fit a 64-bit floating-point number"},
         {R"({"y": -1e999})", Kind::OutOfRange, "y", "out of range"},
@@ -497,6 +563,12 @@ TEST(WindowSettingsJson, RefusedInputs) {
         {R"({"backgroundColor": "#1234567"})", Kind::InvalidValue, "backgroundColor", "#rrggbbaa"},
         {R"({"backgroundColor": "#gg0000"})", Kind::InvalidValue, "backgroundColor", "#gg0000"},
         {R"({"backgroundColor": "red"})", Kind::InvalidValue, "backgroundColor", "red"},
+        {R"({"backgroundColor": "#0000000000"})", Kind::InvalidValue, "backgroundColor",
+         R"(invalid value for `backgroundColor`: expected a colour "#rrggbb" or "#rrggbbaa" in hexadecimal, found a longer text)"},
+        {R"({"background-color": "#000000000"})",
+         Kind::InvalidValue, "background-color", "found a longer text"},
+        {R"({"windowEffects": {"color": "#00000000000000000000", "effects": []}})",
+         Kind::InvalidValue, "windowEffects.color", "found a longer text"},
         {R"({"windowEffects": {"effects": ["mica", "glass"]}})", Kind::InvalidValue,
          "windowEffects.effects[1]", R"(found the text "glass")"},
         {R"({"windowEffects": {"effects": [], "state": "Active"}})", Kind::InvalidValue,
@@ -507,7 +579,12 @@ TEST(WindowSettingsJson, RefusedInputs) {
         // Arrays of the wrong length.
         {R"({"backgroundColor": [1, 2]})", Kind::InvalidLength, "backgroundColor",
          "invalid length for `backgroundColor`: expected 3 or 4 elements, found 2"},
-        {R"({"backgroundColor": [1, 2, 3, 4, 5]})", Kind::InvalidLength, "backgroundColor", "found 5"},
+        {R"({"backgroundColor": [1, 2, 3, 4, 5]})", Kind::InvalidLength, "backgroundColor",
+         "invalid length for `backgroundColor`: expected 3 or 4 elements, found more than 4"},
+        {R"({"windowEffects": {"effects": [], "color": [1, 2, 3, 4, [5]]}})", Kind::InvalidLength,
+         "windowEffects.color", "expected 3 or 4 elements, found more than 4"},
+        {R"({"data-store-identifier": [0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0]})", Kind::InvalidLength,
+         "data-store-identifier", "expected 16 elements, found more than 16"},
         {R"({"dataStoreIdentifier": []})", Kind::InvalidLength, "dataStoreIdentifier",
          "expected 16 elements, found 0"},
         {R"({"dataStoreIdentifier": [1,2,3,4,5,6,7,8,9,10,11,12,13,14,15]})", Kind::InvalidLength,
@@ -544,19 +621,69 @@ TEST(WindowSettingsJson, RefusedInputs) {
     };
     for (const auto& [json, kind, key, message] : cases) {
         SCOPED_TRACE(json);
-        const auto result = windowSettingsFromJson(json);
-        const auto* error = std::get_if<WindowSettingsJsonError>(&result);
-        if (error == nullptr) {
-            ADD_FAILURE() << "accepted";
-            continue;
-        }
-        EXPECT_EQ(error->kind, kind) << error->message;
-        EXPECT_EQ(error->key, key);
-        EXPECT_NE(error->message.find(message), std::string::npos) << error->message;
-        for (const char c : error->message) {
-            EXPECT_TRUE(static_cast<unsigned char>(c) < 0x80U || kind != Kind::Syntax)
-                << "raw byte in " << error->message;
-        }
+        expectRefused(json, kind, key, message);
+    }
+}
+
+// However long the offending token, a message quotes only a short excerpt of it: here every
+// token is 1 MB, and each message stays within `messageBound`.
+TEST(WindowSettingsJson, MessagesQuoteOnlyShortExcerptsOfHugeTokens) {
+    const std::string huge(1'000'000, 'a');
+    const std::string digits(1'000'000, '9');
+    struct Case {
+        std::string json;
+        Kind kind;
+        std::string key;
+        std::string_view message;  // a part of the message
+    };
+    const Case cases[] = {
+        // The parser's own messages quote the token they stopped in: only its end is shown.
+        {R"({"title": ")" + huge, Kind::Syntax, "",
+         "missing closing quote; last read: '...aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa'"},
+        {R"({"title": ")" + huge + R"(\q"})", Kind::Syntax, "", "aaaaaaaa\\q'"},
+        {R"({"title": ")" + huge + "\xff\"}", Kind::Syntax, "", "aaaaaaaa\\xff'"},
+        {"{\"" + huge, Kind::Syntax, "", "last read: '...aaaa"},
+        {"{\"" + huge + "\n", Kind::Syntax, "", "'; expected string literal"},
+        {digits + "e999", Kind::Syntax, "", "number overflow parsing '...9999"},
+        {R"({"width": )" + digits + ".x}", Kind::Syntax, "", "expected digit after '.'; last read: '...9999"},
+        // Our own messages quote the start of the token.
+        {R"({"width": )" + digits + "e999}", Kind::OutOfRange, "width",
+         "number out of range for `width`: 9999999999999999999999999999999999999999999999999999999999999999... does not fit"},
+        {R"({"preventOverflow": {"width": -)" + digits + "e999", Kind::OutOfRange,
+         "preventOverflow.width", "`preventOverflow.width`: -999"},
+        {R"({"width": 1, ")" + huge + R"(": 1})", Kind::UnknownKey, huge, "unknown field `aaaa"},
+        {R"({"trafficLightPosition": {"x": 1, "y": 2, ")" + huge + R"(": 1e999}})",
+         Kind::OutOfRange, R"(trafficLightPosition.)" + huge, "number out of range for `trafficLightPosition.aaa"},
+        {R"({"width": ")" + huge + R"("})", Kind::InvalidType, "width", R"(found the text "aaaa)"},
+        {R"({"proxyUrl": ")" + huge + R"("})", Kind::InvalidValue, "proxyUrl", R"(aaaa"... }))"},
+    };
+    for (const auto& [json, kind, key, message] : cases) {
+        SCOPED_TRACE(json.substr(0, 40));
+        expectRefused(json, kind, key, message);
+    }
+}
+
+// A value that can only be short is refused where it runs past its longest form: what follows
+// is never read, so a document cut off after that point gives the same refusal, not a syntax
+// error.
+TEST(WindowSettingsJson, ShortValuesAreRefusedWhereTheyRunPastTheirLength) {
+    const std::string rest(1'000'000, '0');
+    const Refused cases[] = {
+        {"{\"backgroundColor\": \"#0000000000", Kind::InvalidValue, "backgroundColor", "found a longer text"},
+        {"{\"backgroundColor\": \"\\u0023\\u0030\\u0030\\u0030\\u0030\\u0030\\u0030\\u0030\\u0030\\u0030",
+         Kind::InvalidValue, "backgroundColor", "found a longer text"},
+        {"{\"windowEffects\": {\"effects\": [], \"color\": \"#0000000000", Kind::InvalidValue,
+         "windowEffects.color", "found a longer text"},
+        {"{\"backgroundColor\": [0, 0, 0, 0, 0", Kind::InvalidLength, "backgroundColor", "found more than 4"},
+        {"{\"backgroundColor\": [0, 0, 0, 0, \"", Kind::InvalidLength, "backgroundColor", "found more than 4"},
+        {"{\"backgroundColor\": [0, 0, 0, [0] , [", Kind::InvalidLength, "backgroundColor", "found more than 4"},
+        {"{\"backgroundColor\": [0, 0, 0, \"\"\n,\"", Kind::InvalidLength, "backgroundColor", "found more than 4"},
+        {"{\"dataStoreIdentifier\": [0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,{", Kind::InvalidLength,
+         "dataStoreIdentifier", "found more than 16"},
+    };
+    for (const auto& [json, kind, key, message] : cases) {
+        SCOPED_TRACE(json);
+        expectRefused(std::string(json) + rest, kind, key, message);
     }
 }
 
