@@ -1,7 +1,8 @@
 // Window settings read from JSON. A SAX handler checks each top-level key as it arrives, so a
 // setting named twice is refused even when nlohmann::json would keep only one of the two, then
 // gathers the setting's value and converts it into the record at once. The record is handed out
-// only when the whole input has been read.
+// only when the whole input has been read. Values that can only be short are watched while they
+// are gathered, and a colour text is measured in the input before the parser reads it.
 
 #include "window_settings_json.hpp"
 
