@@ -84,6 +84,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const auto& error = std::get<WindowSettingsJsonError>(result);
     FUZZ_CHECK(!error.message.empty());
+    // A message quotes only short excerpts of the input, however long the input: the longest
+    // fixed text (the list of window effects) and a few excerpts fit in 1 KiB.
+    FUZZ_CHECK(error.message.size() <= 1024);
     switch (error.kind) {
     case Kind::Syntax:
         FUZZ_CHECK(!wellFormed);

@@ -1,7 +1,8 @@
 // Window settings read from JSON. A SAX handler checks each top-level key as it arrives, so a
 // setting named twice is refused even when nlohmann::json would keep only one of the two, then
 // gathers the setting's value and converts it into the record at once. The record is handed out
-// only when the whole input has been read.
+// only when the whole input has been read. Values that can only be short are watched while they
+// are gathered, and a colour text is measured in the input before the parser reads it.
 
 #include "window_settings_json.hpp"
 
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <string>
@@ -41,16 +43,31 @@ struct Fault {
     throw Fault{{kind, key, std::move(message)}};
 }
 
-// Text from the input as a message shows it: escaped as in the debug forms, and cut after 64
-// bytes (at a character boundary).
-std::string quotedInput(std::string_view text) {
-    constexpr std::size_t limit = 64;
+// Messages quote at most this many bytes of any one piece of the input.
+constexpr std::size_t excerptLimit = 64;
+
+// The start of `text` that a message may quote: its first `excerptLimit` bytes, extended to a
+// character boundary.
+std::string_view excerptOf(std::string_view text) {
     std::size_t end = 0;
     while (end < text.size() &&
-           (end < limit || (static_cast<unsigned char>(text[end]) & 0xC0U) == 0x80U)) {
+           (end < excerptLimit || (static_cast<unsigned char>(text[end]) & 0xC0U) == 0x80U)) {
         ++end;
     }
-    return debugQuoted(text.substr(0, end)) + (end < text.size() ? "..." : "");
+    return text.substr(0, end);
+}
+
+// Text from the input as a message shows it: escaped as in the debug forms, and cut after
+// `excerptLimit` bytes, which "..." then marks.
+std::string quotedInput(std::string_view text) {
+    const std::string_view shown = excerptOf(text);
+    return debugQuoted(shown) + (shown.size() < text.size() ? "..." : "");
+}
+
+// A number token from the input (ASCII only), cut in the same way but not quoted.
+std::string shownNumber(std::string_view token) {
+    const std::string_view shown = excerptOf(token);
+    return std::string(shown) + (shown.size() < token.size() ? "..." : "");
 }
 
 // A key from the input between backticks.
@@ -153,28 +170,23 @@ const Json* optionalMember(const Json& object, const char* name) {
 
 // ---- Values -------------------------------------------------------------------------------
 
+// The value of a JSON number however it is written: "100", "1e2" and "100.0" are one number.
+// The parser refuses numbers beyond the range of a double, so every value here is finite.
+double numberValue(const Json& value, const std::string& key, std::string_view expected) {
+    if (!value.is_number()) invalidType(value, key, expected);
+    return value.get<double>();
+}
+
+// An integer setting takes a number whose value is an exact integer in range; a fraction is of
+// the wrong type. Every integer type here is far below 2^53, so the double holds its range exactly.
 template <class T>
 T readUnsigned(const Json& value, const std::string& key) {
     constexpr std::uint64_t max = std::numeric_limits<T>::max();
     const std::string expected = "an integer from 0 to " + std::to_string(max);
-    if (value.is_number_unsigned()) {
-        const auto number = value.get<std::uint64_t>();
-        if (number > max) outOfRange(value, key, expected);
-        return static_cast<T>(number);
-    }
-    if (value.is_number_integer()) {
-        const auto number = value.get<std::int64_t>();
-        if (number < 0 || static_cast<std::uint64_t>(number) > max) outOfRange(value, key, expected);
-        return static_cast<T>(number);
-    }
-    if (value.is_number_float()) {
-        // A whole number too large for 64 bits arrives as a float; it is still out of range.
-        const double number = value.get<double>();
-        if (std::trunc(number) == number && (number < 0 || number > static_cast<double>(max))) {
-            outOfRange(value, key, expected);
-        }
-    }
-    invalidType(value, key, expected);
+    const double number = numberValue(value, key, expected);
+    if (std::trunc(number) != number) invalidType(value, key, expected);
+    if (number < 0 || number > static_cast<double>(max)) outOfRange(value, key, expected);
+    return static_cast<T>(number);
 }
 
 template <class E, std::size_t N>
@@ -206,9 +218,7 @@ void read(const Json& value, const std::string& key, bool& out) {
 }
 
 void read(const Json& value, const std::string& key, double& out) {
-    // The parser refuses numbers beyond the range of a double, so every number here is finite.
-    if (!value.is_number()) invalidType(value, key, "a number");
-    out = value.get<double>();
+    out = numberValue(value, key, "a number");
 }
 
 void read(const Json& value, const std::string& key, std::string& out) {
@@ -226,9 +236,13 @@ void read(const Json& value, const std::string& key, WindowUrl& out) {
 void read(const Json& value, const std::string& key, Url& out) {
     constexpr std::string_view expected = "an absolute URL";
     auto parsed = parseUrl(textOf(value, key, expected));
-    if (const auto* error = std::get_if<UrlParseError>(&parsed)) {
-        mismatch(Kind::InvalidValue, "invalid value", key, expected,
-                 describe(value) + " (" + error->debugForm() + ")");
+    if (auto* error = std::get_if<UrlParseError>(&parsed)) {
+        // The debug form quotes the whole text; a long one is cut as everywhere else.
+        const bool cut = excerptOf(error->input).size() < error->input.size();
+        if (cut) error->input = std::string(excerptOf(error->input));
+        std::string form = error->debugForm();
+        if (cut) form.insert(form.size() - 2, "...");
+        mismatch(Kind::InvalidValue, "invalid value", key, expected, describe(value) + " (" + form + ")");
     }
     out = std::move(std::get<Url>(parsed));
 }
@@ -266,9 +280,15 @@ void read(const Json& value, const std::string& key, LogicalPosition& out) {
     out = result;
 }
 
+// The longest forms of the values that can only be short. The handler refuses such a value as
+// soon as it runs past them, without reading the rest of it.
+constexpr std::size_t colourElementsMax = 4;                                 // [r, g, b, a]
+constexpr std::size_t colourTextMax = std::string_view("#rrggbbaa").size();  // in bytes
+constexpr std::size_t storeIdentifierLength = 16;
+
 void read(const Json& value, const std::string& key, Color& out) {
     if (value.is_array()) {
-        if (value.size() != 3 && value.size() != 4) invalidLength(value, key, "3 or 4 elements");
+        if (value.size() != 3 && value.size() != colourElementsMax) invalidLength(value, key, "3 or 4 elements");
         std::array<std::uint8_t, 4> parts{0, 0, 0, 255};
         for (std::size_t i = 0; i < value.size(); ++i) {
             parts[i] = readUnsigned<std::uint8_t>(value[i], key + "[" + std::to_string(i) + "]");
@@ -279,7 +299,7 @@ void read(const Json& value, const std::string& key, Color& out) {
     if (value.is_string()) {
         const auto& text = value.get_ref<const std::string&>();
         std::array<std::uint8_t, 4> parts{0, 0, 0, 255};
-        bool valid = (text.size() == 7 || text.size() == 9) && text[0] == '#';
+        bool valid = (text.size() == 7 || text.size() == colourTextMax) && text[0] == '#';
         for (std::size_t i = 1; valid && i < text.size(); i += 2) {
             const int high = hexDigitValue(text[i]);
             const int low = hexDigitValue(text[i + 1]);
@@ -354,11 +374,12 @@ void read(const Json& value, const std::string& key, ScrollBarStyle& out) {
     out = named(value, key, names);
 }
 
-void read(const Json& value, const std::string& key, std::array<std::uint8_t, 16>& out) {
+void read(const Json& value, const std::string& key,
+          std::array<std::uint8_t, storeIdentifierLength>& out) {
     constexpr std::string_view expected = "an array of 16 integers from 0 to 255";
     if (!value.is_array()) invalidType(value, key, expected);
     if (value.size() != out.size()) invalidLength(value, key, "16 elements");
-    std::array<std::uint8_t, 16> result{};
+    std::array<std::uint8_t, storeIdentifierLength> result{};
     for (std::size_t i = 0; i < result.size(); ++i) {
         result[i] = readUnsigned<std::uint8_t>(value[i], key + "[" + std::to_string(i) + "]");
     }
@@ -459,31 +480,80 @@ constexpr std::array<Setting, 61> settingsTable{{
     {"generalAutofillEnabled", assign<&S::generalAutofillEnabled>},
 }};
 
-// Whether `key` is `camel` in hyphenated lower case ("minWidth" as "min-width").
-bool isHyphenatedForm(std::string_view camel, std::string_view key) {
-    std::size_t at = 0;
+// `camel` in hyphenated lower case ("minWidth" as "min-width").
+std::string hyphenatedForm(std::string_view camel) {
+    std::string out;
     for (const char c : camel) {
         if (c >= 'A' && c <= 'Z') {
-            if (at + 2 > key.size() || key[at] != '-' || key[at + 1] != c - 'A' + 'a') return false;
-            at += 2;
+            out += '-';
+            out += asciiLower(c);
         } else {
-            if (at >= key.size() || key[at] != c) return false;
-            ++at;
+            out += c;
         }
     }
-    return at == key.size();
+    return out;
+}
+
+struct Spelling {
+    std::string key;
+    std::size_t setting;  // index in settingsTable
+};
+
+// Every accepted key with the setting it names, in the order of the settings.
+const std::vector<Spelling>& spellings() {
+    static const std::vector<Spelling> all = [] {
+        std::vector<Spelling> list;
+        for (std::size_t i = 0; i < settingsTable.size(); ++i) {
+            const Setting& setting = settingsTable[i];
+            list.push_back({std::string(setting.key), i});
+            if (std::string hyphenated = hyphenatedForm(setting.key);
+                setting.hyphenated && hyphenated != setting.key) {
+                list.push_back({std::move(hyphenated), i});
+            }
+            if (!setting.alias.empty()) list.push_back({std::string(setting.alias), i});
+        }
+        return list;
+    }();
+    return all;
 }
 
 std::optional<std::size_t> findSetting(std::string_view key) {
-    for (std::size_t i = 0; i < settingsTable.size(); ++i) {
-        const Setting& setting = settingsTable[i];
-        if (key == setting.key || (setting.hyphenated && isHyphenatedForm(setting.key, key)) ||
-            (!setting.alias.empty() && key == setting.alias)) {
-            return i;
-        }
+    for (const Spelling& spelling : spellings()) {
+        if (spelling.key == key) return spelling.setting;
     }
     return std::nullopt;
 }
+
+// ---- The input ----------------------------------------------------------------------------
+
+// Hands the input to the JSON parser byte by byte and keeps, where the handler can see it, how
+// far the parser has read: when the handler is told of a key, just past the key's closing quote.
+class TrackedInput {
+public:
+    using iterator_category = std::input_iterator_tag;
+    using value_type = char;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const char*;
+    using reference = const char&;
+
+    TrackedInput(const char* at, const char** readUpTo) : at_(at), readUpTo_(readUpTo) {}
+
+    reference operator*() const { return *at_; }
+    TrackedInput& operator++() {
+        *readUpTo_ = ++at_;
+        return *this;
+    }
+    TrackedInput operator++(int) {
+        TrackedInput before = *this;
+        ++*this;
+        return before;
+    }
+    bool operator==(const TrackedInput& other) const { return at_ == other.at_; }
+
+private:
+    const char* at_;
+    const char** readUpTo_;
+};
 
 // ---- The handler --------------------------------------------------------------------------
 
@@ -493,6 +563,10 @@ constexpr std::size_t maxNesting = 8;
 
 class SettingsHandler final : public nlohmann::json_sax<Json> {
 public:
+    // `readUpTo` is kept by the TrackedInput that the parser reads `input` through.
+    SettingsHandler(std::string_view input, const char* const& readUpTo)
+        : input_(input), readUpTo_(readUpTo) {}
+
     WindowSettingsJsonResult result(bool parsed) && {
         if (error_) return std::move(*error_);
         if (!parsed || state_ != State::AfterObject) {
@@ -520,15 +594,16 @@ public:
     }
 
     bool key(string_t& name) override {
-        if (open_.empty()) return beginSetting(name);
-        Json& object = *open_.back();
-        if (object.contains(name)) {
+        if (open_.empty()) return beginSetting(name) && checkColourText();
+        Level& level = open_.back();
+        if (level.container->contains(name)) {
             const bool direct = open_.size() == 1;
             return refuse(Kind::DuplicateKey, direct ? currentKey_ + "." + name : currentKey_,
                           "duplicate field " + shownKey(name) + " in `" + currentKey_ + "`");
         }
-        member_ = &object[name];
-        return true;
+        level.slot = &(*level.container)[name];
+        level.member = name;
+        return checkColourText();
     }
 
     bool end_object() override {
@@ -550,25 +625,61 @@ public:
                      const nlohmann::detail::exception& ex) override {
         constexpr int numberOverflow = 406;
         if (ex.id == numberOverflow && !currentKey_.empty()) {
-            return refuse(Kind::OutOfRange, currentKey_,
-                          "number out of range for `" + currentKey_ + "`: " + token +
+            const std::string path = pathTo(open_.size());
+            return refuse(Kind::OutOfRange, path,
+                          "number out of range for " + shownKey(path) + ": " + shownNumber(token) +
                               " does not fit a 64-bit floating-point number");
         }
-        return refuse(Kind::Syntax, {}, "invalid JSON: " + parserMessage(ex.what()));
+        return refuse(Kind::Syntax, {}, "invalid JSON: " + parserMessage(ex.what(), token));
     }
 
 private:
     enum class State { BeforeObject, InObject, AfterObject };
+    enum class ShortValue { None, Colour, StoreIdentifier };
+
+    // A container of the value being gathered.
+    struct Level {
+        Json* container;
+        std::string member;  // an object's: the name of its latest member
+        Json* slot;          // an object's: where its latest member's value goes
+        std::size_t maxElements = std::numeric_limits<std::size_t>::max();  // an array's
+    };
 
     // The parser's own message without its "[json.exception...] " tag, bytes outside ASCII
-    // written as \xNN (the message may quote ill-formed input).
-    static std::string parserMessage(std::string_view what) {
+    // written as \xNN (the message may quote ill-formed input). The one piece of input in it,
+    // the last token read (between single quotes), can be as long as the input: a long one is
+    // shown by its last `excerptLimit` bytes, where the parser stopped, after "...".
+    static std::string parserMessage(std::string_view what, std::string_view token) {
         if (const auto tagEnd = what.find("] "); what.starts_with("[") && tagEnd != what.npos) {
             what.remove_prefix(tagEnd + 2);
         }
-        constexpr std::string_view hex = "0123456789abcdef";
+        std::string_view before = what;
+        std::string_view tokenShown;
+        std::string_view after;
+        if (token.size() > excerptLimit) {
+            for (auto quote = what.find('\''); quote != what.npos; quote = what.find('\'', quote + 1)) {
+                const std::string_view rest = what.substr(quote + 1);
+                if (rest.starts_with(token) && rest.substr(token.size()).starts_with('\'')) {
+                    before = what.substr(0, quote + 1);
+                    tokenShown = token.substr(token.size() - excerptLimit);
+                    after = rest.substr(token.size());
+                    break;
+                }
+            }
+        }
         std::string out;
-        for (const char c : what) {
+        appendAscii(out, before);
+        if (!tokenShown.empty()) {
+            out += "...";
+            appendAscii(out, tokenShown);
+            appendAscii(out, after);
+        }
+        return out;
+    }
+
+    static void appendAscii(std::string& out, std::string_view text) {
+        constexpr std::string_view hex = "0123456789abcdef";
+        for (const char c : text) {
             const auto byte = static_cast<unsigned char>(c);
             if (byte < 0x80U) {
                 out += c;
@@ -578,7 +689,6 @@ private:
                 out += hex[byte & 0xFU];
             }
         }
-        return out;
     }
 
     bool refuse(Kind kind, std::string key, std::string message) {
@@ -610,25 +720,118 @@ private:
         return true;
     }
 
+    // The member path of the slot that the first `levels` open containers lead to, such as
+    // "windowEffects.color[2]". In the innermost container that is the next element or the
+    // latest member; further out, the container that is open there.
+    std::string pathTo(std::size_t levels) const {
+        std::string path = currentKey_;
+        for (std::size_t i = 0; i < levels; ++i) {
+            const Level& level = open_[i];
+            if (level.container->is_object()) {
+                path += "." + level.member;
+            } else {
+                const std::size_t size = level.container->size();
+                path += "[" + std::to_string(i + 1 == open_.size() ? size : size - 1) + "]";
+            }
+        }
+        return path;
+    }
+
+    // Whether the value that comes next, in the slot that the open containers lead to, can only
+    // be short.
+    ShortValue nextValue() const {
+        if (open_.empty()) {
+            if (current_->key == "backgroundColor") return ShortValue::Colour;
+            if (current_->key == "dataStoreIdentifier") return ShortValue::StoreIdentifier;
+            return ShortValue::None;
+        }
+        const Level& level = open_.back();
+        const bool effectsColour = open_.size() == 1 && current_->key == "windowEffects" &&
+                                   level.container->is_object() && level.member == "color";
+        return effectsColour ? ShortValue::Colour : ShortValue::None;
+    }
+
+    // Called when a key has been read and the parser is just past it: a colour text longer than
+    // the longest colour is refused before the parser reads it, which it would do whole, however
+    // long. Anything else is left to the parser.
+    bool checkColourText() {
+        if (nextValue() != ShortValue::Colour) return true;
+        std::string_view rest = input_.substr(static_cast<std::size_t>(readUpTo_ - input_.data()));
+        const auto skipSpace = [&rest] {
+            rest.remove_prefix(std::min(rest.find_first_not_of(" \t\n\r"), rest.size()));
+        };
+        skipSpace();
+        if (!rest.starts_with(':')) return true;
+        rest.remove_prefix(1);
+        skipSpace();
+        if (!rest.starts_with('"')) return true;
+        // Each byte of the text is one byte or one escape sequence of the input.
+        std::size_t at = 1;
+        for (std::size_t bytes = 0; at < rest.size() && rest[at] != '"'; ++bytes) {
+            if (bytes == colourTextMax) {
+                const std::string path = pathTo(open_.size());
+                return refuse(Kind::InvalidValue, path,
+                              "invalid value for `" + path +
+                                  "`: expected a colour \"#rrggbb\" or \"#rrggbbaa\" in "
+                                  "hexadecimal, found a longer text");
+            }
+            const bool escape = rest[at] == '\\';
+            at += !escape ? 1U : rest.substr(at + 1).starts_with('u') ? 6U : 2U;
+        }
+        return true;
+    }
+
+    // An array that can only be short is refused at the element that runs past its longest form:
+    // as soon as the parser is past its last allowed element and a comma follows, before the
+    // next element is read; and failing that, when the next element arrives.
+    bool roomForElement() {
+        if (open_.empty()) return true;
+        const Level& level = open_.back();
+        if (!level.container->is_array() || level.container->size() < level.maxElements) return true;
+        return tooManyElements();
+    }
+
+    // `number`: the element was a number, after which the parser has read one byte more.
+    bool roomAfterElement(bool number) {
+        if (open_.empty()) return true;
+        const Level& level = open_.back();
+        if (!level.container->is_array() || level.container->size() < level.maxElements) return true;
+        auto at = static_cast<std::size_t>(readUpTo_ - input_.data());
+        if (number && at > 0) --at;
+        const auto next = input_.find_first_not_of(" \t\n\r", at);
+        return next == input_.npos || input_[next] != ',' || tooManyElements();
+    }
+
+    bool tooManyElements() {
+        const Level& level = open_.back();
+        const std::string path = pathTo(open_.size() - 1);
+        return refuse(Kind::InvalidLength, path,
+                      "invalid length for `" + path + "`: expected " +
+                          (level.maxElements == colourElementsMax ? "3 or 4" : std::to_string(level.maxElements)) +
+                          " elements, found more than " + std::to_string(level.maxElements));
+    }
+
     // Puts a finished scalar or a new container where the value being gathered expects it.
     Json* place(Json&& value) {
         if (open_.empty()) {
             value_ = std::move(value);
             return &value_;
         }
-        Json& container = *open_.back();
-        if (container.is_array()) {
-            container.push_back(std::move(value));
-            return &container.back();
+        Level& level = open_.back();
+        if (level.container->is_array()) {
+            level.container->push_back(std::move(value));
+            return &level.container->back();
         }
-        *member_ = std::move(value);
-        return member_;
+        *level.slot = std::move(value);
+        return level.slot;
     }
 
     bool scalar(Json&& value) {
         if (state_ == State::BeforeObject) return notAnObject(value);
+        if (!roomForElement()) return false;
+        const bool number = value.is_number();
         place(std::move(value));
-        return open_.empty() ? finishSetting() : true;
+        return open_.empty() ? finishSetting() : roomAfterElement(number);
     }
 
     bool open(Json&& container) {
@@ -637,13 +840,21 @@ private:
                           "invalid type for `" + currentKey_ +
                               "`: found values nested deeper than any window setting has");
         }
-        open_.push_back(place(std::move(container)));
+        if (!roomForElement()) return false;
+        Level level{nullptr, {}, nullptr};
+        if (container.is_array()) {
+            const ShortValue shape = nextValue();
+            if (shape == ShortValue::Colour) level.maxElements = colourElementsMax;
+            if (shape == ShortValue::StoreIdentifier) level.maxElements = storeIdentifierLength;
+        }
+        level.container = place(std::move(container));
+        open_.push_back(std::move(level));
         return true;
     }
 
     bool close() {
         open_.pop_back();
-        return open_.empty() ? finishSetting() : true;
+        return open_.empty() ? finishSetting() : roomAfterElement(false);
     }
 
     bool finishSetting() {
@@ -664,11 +875,18 @@ private:
     const Setting* current_ = nullptr;                      // the setting being read
     std::string currentKey_;                                // its key as written
     Json value_;                                            // its value, as gathered so far
-    std::vector<Json*> open_;                               // open containers, innermost last
-    Json* member_ = nullptr;                                // slot of the next object member
+    std::vector<Level> open_;                               // open containers, innermost last
+    std::string_view input_;
+    const char* const& readUpTo_;                           // how far the parser has read
 };
 
 }  // namespace
+
+std::vector<std::string> windowSettingsJsonKeys() {
+    std::vector<std::string> keys;
+    for (const Spelling& spelling : spellings()) keys.push_back(spelling.key);
+    return keys;
+}
 
 WindowSettingsJsonResult windowSettingsFromJson(std::string_view json) {
     // The JSON lexer takes a NUL byte for the end of the input, which would let anything after
@@ -682,9 +900,11 @@ WindowSettingsJsonResult windowSettingsFromJson(std::string_view json) {
             "invalid JSON: parse error at line " + std::to_string(line) + ", column " +
                 std::to_string(column) + ": a NUL byte, which JSON text never holds"};
     }
-    SettingsHandler handler;
-    const bool parsed = Json::sax_parse(json.begin(), json.end(), &handler,
-                                        Json::input_format_t::json, /*strict=*/true);
+    const char* readUpTo = json.data();
+    SettingsHandler handler(json, readUpTo);
+    const char* const end = json.data() + json.size();
+    const bool parsed = Json::sax_parse(TrackedInput(json.data(), &readUpTo), TrackedInput(end, &readUpTo),
+                                        &handler, Json::input_format_t::json, /*strict=*/true);
     return std::move(handler).result(parsed);
 }
 

@@ -10,6 +10,10 @@
 // Values:
 //   flags                  true / false
 //   sizes and positions    any JSON number (64-bit floating point)
+//   integers               (the `preventOverflow` margin, colour parts, `dataStoreIdentifier`)
+//                          any JSON number whose value, as a 64-bit floating-point number, is an
+//                          exact integer in range, however written: 100, 1e2, 100.0; a
+//                          fraction is of the wrong type
 //   texts                  strings
 //   `url`                  a string: an absolute http(s) URL is external, any other absolute URL
 //                          a custom scheme, any other text an asset path
@@ -29,10 +33,19 @@
 //   `dataStoreIdentifier`  an array of 16 integers 0..255
 //   `backgroundThrottling` "disabled", "suspend" or "throttle"
 //   `scrollBarStyle`       "default" or "fluentOverlay"
+//
+// Errors: the first fault found, as a kind, the path of the value at fault and a message of one
+// line. A message quotes at most 64 bytes (extended to a character boundary) of any one piece
+// of the input, whatever its size, and marks a cut with "...": texts and keys by their start,
+// escaped as in the debug forms; the token that a syntax error stopped in by its end, with
+// bytes outside ASCII written as \xNN. Values that can only be short are refused where they run
+// past their longest form, without the rest being read: a colour array when a fifth element
+// follows, a colour text past 9 bytes, a `dataStoreIdentifier` when a seventeenth follows.
 
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "window_settings.hpp"
 
@@ -52,10 +65,11 @@ struct WindowSettingsJsonError {
     };
 
     Kind kind;
-    // Where the fault is: the setting's key as written, followed by the member (".width") or
-    // index ("[3]") inside its value. Empty for Syntax and NotAnObject.
+    // Where the fault is: the setting's key as written, followed by the members (".width") and
+    // indices ("[3]") down to the value at fault ("windowEffects.color[2]"). Keys are given
+    // whole, however long. Empty for Syntax and NotAnObject.
     std::string key;
-    // The whole explanation, naming the key and what was expected.
+    // The whole explanation, naming the key and what was expected; short (see above).
     std::string message;
 
     bool operator==(const WindowSettingsJsonError&) const = default;
@@ -66,5 +80,9 @@ using WindowSettingsJsonResult = std::variant<WindowSettings, WindowSettingsJson
 // Reads one window's settings from `json`, which must hold exactly one JSON object (surrounding
 // white space allowed). Gives either the whole record or the first fault found.
 WindowSettingsJsonResult windowSettingsFromJson(std::string_view json);
+
+// Every key that windowSettingsFromJson takes for a setting, each spelling once: the settings in
+// their order, each by its lowerCamelCase name, then its other spellings.
+std::vector<std::string> windowSettingsJsonKeys();
 
 }  // namespace quorvane

@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "url.hpp"
 #include "window_settings.hpp"
@@ -27,6 +30,16 @@ Url parsed(std::string_view text) {
         return {};
     }
     return std::get<Url>(std::move(result));
+}
+
+// Reads `json` and compares the whole record with `expected`.
+void expectRecord(std::string_view json, const WindowSettings& expected) {
+    const auto result = windowSettingsFromJson(json);
+    if (const auto* error = std::get_if<WindowSettingsJsonError>(&result)) {
+        ADD_FAILURE() << error->message;
+        return;
+    }
+    EXPECT_TRUE(std::get<WindowSettings>(result) == expected);
 }
 
 // Every setting given, none at its default: once under the lowerCamelCase keys and once under
@@ -157,18 +170,144 @@ WindowSettings everySettingExpected() {
 TEST(WindowSettingsJson, EverySettingUnderEitherSpelling) {
     const WindowSettings expected = everySettingExpected();
     for (const std::string_view json : {everySettingCamel, everySettingHyphenated}) {
-        const auto result = windowSettingsFromJson(json);
-        if (const auto* error = std::get_if<WindowSettingsJsonError>(&result)) {
-            FAIL() << error->message;
-        }
-        EXPECT_TRUE(std::get<WindowSettings>(result) == expected);
+        expectRecord(json, expected);
     }
+}
+
+// One row per setting of the window format, in its order: the spellings a document may name it
+// by, a value other than its default, and the change that value makes to the default record.
+struct SettingRow {
+    std::vector<std::string_view> spellings;  // lowerCamelCase first
+    std::string_view value;                   // JSON text
+    std::function<void(WindowSettings&)> change;
+};
+
+const std::vector<SettingRow>& settingRows() {
+    using S = WindowSettings;
+    static const std::vector<SettingRow> rows = {
+        {{"label"}, R"("panel")", [](S& s) { s.label = "panel"; }},
+        {{"create"}, "false", [](S& s) { s.create = false; }},
+        {{"url"}, R"("https://painel.example.com/?desktop=1")",
+         [](S& s) { s.url = WindowUrl::external(parsed("https://painel.example.com/?desktop=1")); }},
+        {{"userAgent", "user-agent"}, R"("QuorvaneTest/1")", [](S& s) { s.userAgent = "QuorvaneTest/1"; }},
+        {{"dragDropEnabled", "drag-drop-enabled"}, "false", [](S& s) { s.dragDropEnabled = false; }},
+        {{"center"}, "true", [](S& s) { s.center = true; }},
+        {{"x"}, "10.5", [](S& s) { s.x = 10.5; }},
+        {{"y"}, "-20", [](S& s) { s.y = -20; }},
+        {{"width"}, "1440", [](S& s) { s.width = 1440; }},
+        {{"height"}, "900", [](S& s) { s.height = 900; }},
+        {{"minWidth", "min-width"}, "1024", [](S& s) { s.minWidth = 1024; }},
+        {{"minHeight", "min-height"}, "700", [](S& s) { s.minHeight = 700; }},
+        {{"maxWidth", "max-width"}, "2000", [](S& s) { s.maxWidth = 2000; }},
+        {{"maxHeight", "max-height"}, "1500.25", [](S& s) { s.maxHeight = 1500.25; }},
+        {{"preventOverflow", "prevent-overflow"}, R"({"width": 4294967295, "height": 3})",
+         [](S& s) { s.preventOverflow = PreventOverflowMargin{4294967295U, 3}; }},
+        {{"resizable"}, "false", [](S& s) { s.resizable = false; }},
+        {{"maximizable"}, "false", [](S& s) { s.maximizable = false; }},
+        {{"minimizable"}, "false", [](S& s) { s.minimizable = false; }},
+        {{"closable"}, "false", [](S& s) { s.closable = false; }},
+        {{"title"}, R"("Quorvane")", [](S& s) { s.title = "Quorvane"; }},
+        {{"fullscreen"}, "true", [](S& s) { s.fullscreen = true; }},
+        {{"focus"}, "false", [](S& s) { s.focus = false; }},
+        {{"focusable"}, "false", [](S& s) { s.focusable = false; }},
+        {{"transparent"}, "true", [](S& s) { s.transparent = true; }},
+        {{"maximized"}, "true", [](S& s) { s.maximized = true; }},
+        {{"visible"}, "false", [](S& s) { s.visible = false; }},
+        {{"decorations"}, "false", [](S& s) { s.decorations = false; }},
+        {{"alwaysOnBottom", "always-on-bottom"}, "true", [](S& s) { s.alwaysOnBottom = true; }},
+        {{"alwaysOnTop", "always-on-top"}, "true", [](S& s) { s.alwaysOnTop = true; }},
+        {{"visibleOnAllWorkspaces", "visible-on-all-workspaces"}, "true",
+         [](S& s) { s.visibleOnAllWorkspaces = true; }},
+        {{"contentProtected", "content-protected"}, "true", [](S& s) { s.contentProtected = true; }},
+        {{"skipTaskbar", "skip-taskbar"}, "true", [](S& s) { s.skipTaskbar = true; }},
+        {{"windowClassname"}, R"("QuorvaneWindow")", [](S& s) { s.windowClassname = "QuorvaneWindow"; }},
+        {{"theme"}, R"("Dark")", [](S& s) { s.theme = Theme::Dark; }},
+        {{"titleBarStyle", "title-bar-style"}, R"("OVERLAY")",
+         [](S& s) { s.titleBarStyle = TitleBarStyle::Overlay; }},
+        {{"trafficLightPosition", "traffic-light-position"}, R"({"x": 12, "y": 16.25})",
+         [](S& s) { s.trafficLightPosition = LogicalPosition{12, 16.25}; }},
+        {{"hiddenTitle", "hidden-title"}, "true", [](S& s) { s.hiddenTitle = true; }},
+        {{"acceptFirstMouse", "accept-first-mouse"}, "true", [](S& s) { s.acceptFirstMouse = true; }},
+        {{"tabbingIdentifier", "tabbing-identifier"}, R"("tabs")", [](S& s) { s.tabbingIdentifier = "tabs"; }},
+        {{"additionalBrowserArgs", "additional-browser-args"}, R"("--lang=pt-BR")",
+         [](S& s) { s.additionalBrowserArgs = "--lang=pt-BR"; }},
+        {{"shadow"}, "false", [](S& s) { s.shadow = false; }},
+        {{"windowEffects", "window-effects"},
+         R"({"effects": ["mica", "fullScreenUi"], "state": "inactive", "radius": 8, "color": "#10203040"})",
+         [](S& s) {
+             s.windowEffects = WindowEffects{{WindowEffect::Mica, WindowEffect::FullScreenUi},
+                                             WindowEffectState::Inactive, 8.0, Color{0x10, 0x20, 0x30, 0x40}};
+         }},
+        {{"incognito"}, "true", [](S& s) { s.incognito = true; }},
+        {{"parent"}, R"("owner")", [](S& s) { s.parent = "owner"; }},
+        {{"proxyUrl", "proxy-url"}, R"("http://127.0.0.1:3128")",
+         [](S& s) { s.proxyUrl = parsed("http://127.0.0.1:3128"); }},
+        {{"zoomHotkeysEnabled", "zoom-hotkeys-enabled"}, "true", [](S& s) { s.zoomHotkeysEnabled = true; }},
+        {{"browserExtensionsEnabled", "browser-extensions-enabled"}, "true",
+         [](S& s) { s.browserExtensionsEnabled = true; }},
+        {{"useHttpsScheme", "use-https-scheme"}, "true", [](S& s) { s.useHttpsScheme = true; }},
+        {{"devtools"}, "false", [](S& s) { s.devtools = false; }},
+        {{"backgroundColor", "background-color"}, "[1, 2, 255]",
+         [](S& s) { s.backgroundColor = Color{1, 2, 255, 255}; }},
+        {{"backgroundThrottling", "background-throttling"}, R"("throttle")",
+         [](S& s) { s.backgroundThrottling = BackgroundThrottlingPolicy::Throttle; }},
+        {{"javascriptDisabled", "javascript-disabled"}, "true", [](S& s) { s.javascriptDisabled = true; }},
+        {{"allowLinkPreview", "allow-link-preview"}, "false", [](S& s) { s.allowLinkPreview = false; }},
+        {{"disableInputAccessoryView", "disable-input-accessory-view", "disable_input_accessory_view"},
+         "true", [](S& s) { s.disableInputAccessoryView = true; }},
+        {{"dataDirectory", "data-directory"}, R"("/tmp/quorvane-data")",
+         [](S& s) { s.dataDirectory = "/tmp/quorvane-data"; }},
+        {{"dataStoreIdentifier", "data-store-identifier"},
+         "[0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 255]",
+         [](S& s) {
+             s.dataStoreIdentifier =
+                 std::array<std::uint8_t, 16>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 255};
+         }},
+        {{"scrollBarStyle", "scroll-bar-style"}, R"("fluentOverlay")",
+         [](S& s) { s.scrollBarStyle = ScrollBarStyle::FluentOverlay; }},
+        {{"activityName", "activity-name"}, R"("main-activity")", [](S& s) { s.activityName = "main-activity"; }},
+        {{"createdByActivityName", "created-by-activity-name"}, R"("launcher")",
+         [](S& s) { s.createdByActivityName = "launcher"; }},
+        {{"requestedBySceneIdentifier", "requested-by-scene-identifier"}, R"("scene-1")",
+         [](S& s) { s.requestedBySceneIdentifier = "scene-1"; }},
+        {{"generalAutofillEnabled", "general-autofill-enabled"}, "false",
+         [](S& s) { s.generalAutofillEnabled = false; }},
+    };
+    return rows;
+}
+
+// Each setting under each of its spellings changes exactly its own field: a document that gives
+// only that key yields the default record with that one field changed.
+TEST(WindowSettingsJson, EachSettingAloneChangesOnlyItsField) {
+    for (const SettingRow& row : settingRows()) {
+        WindowSettings expected;
+        row.change(expected);
+        EXPECT_FALSE(expected == WindowSettings{}) << row.spellings.front() << ": value is the default";
+        for (const std::string_view key : row.spellings) {
+            const std::string json = "{\"" + std::string(key) + "\": " + std::string(row.value) + "}";
+            SCOPED_TRACE(json);
+            expectRecord(json, expected);
+        }
+    }
+}
+
+// The table holds the format's 61 settings, and its spellings are exactly the keys the reader
+// takes, each once and in the same order, so a key the table lacks is noticed.
+TEST(WindowSettingsJson, TableCoversEveryAcceptedKey) {
+    EXPECT_EQ(settingRows().size(), 61U);
+    std::vector<std::string> tableKeys;
+    for (const SettingRow& row : settingRows()) {
+        for (const std::string_view key : row.spellings) tableKeys.emplace_back(key);
+    }
+    EXPECT_EQ(windowSettingsJsonKeys(), tableKeys);
 }
 
 TEST(WindowSettingsJson, DefaultsWhenNothingIsGiven) {
     const auto result = windowSettingsFromJson(" \n\t{ }\r\n");
     ASSERT_TRUE(std::holds_alternative<WindowSettings>(result));
     const auto& s = std::get<WindowSettings>(result);
+    EXPECT_TRUE(s == WindowSettings{});
+    // The format's defaults, as the record holds them.
     EXPECT_EQ(s.width, 800);
     EXPECT_EQ(s.height, 600);
     EXPECT_EQ(s.label, "main");
@@ -238,6 +377,22 @@ TEST(WindowSettingsJson, AcceptedInputs) {
              s.windowEffects = WindowEffects{
                  {WindowEffect::HudWindow, WindowEffect::AppearanceBased}, {}, {}, Color{1, 2, 3, 255}};
          }},
+        // Integer settings take any number whose value is an exact integer in range.
+        {R"({"preventOverflow": {"width": 1e2, "height": 100.0}})",
+         [](auto& s) { s.preventOverflow = PreventOverflowMargin{100, 100}; }},
+        {R"({"preventOverflow": {"width": 4.294967295e9, "height": -0}})",
+         [](auto& s) { s.preventOverflow = PreventOverflowMargin{4294967295U, 0}; }},
+        {R"({"backgroundColor": [2.55e2, -0.0, 1E0, 0.5e1]})",
+         [](auto& s) { s.backgroundColor = Color{255, 0, 1, 5}; }},
+        {R"({"dataStoreIdentifier": [0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,25500e-2]})",
+         [](auto& s) { s.dataStoreIdentifier = std::array<std::uint8_t, 16>{0, 0, 0, 0, 0, 0, 0, 0,
+                                                                           0, 0, 0, 0, 0, 0, 0, 255}; }},
+        // A colour text may be written with escapes and surrounded by white space.
+        {R"({"backgroundColor" :
+              "#1a2b3c4d" })",
+         [](auto& s) { s.backgroundColor = Color{0x1a, 0x2b, 0x3c, 0x4d}; }},
+        {R"({"windowEffects": {"effects": [], "color":"#1a2b3c"}})",
+         [](auto& s) { s.windowEffects = WindowEffects{{}, {}, {}, Color{0x1a, 0x2b, 0x3c, 255}}; }},
         {R"({"dataStoreIdentifier": [0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0]})",
          [](auto& s) { s.dataStoreIdentifier = std::array<std::uint8_t, 16>{}; }},
         {R"({"backgroundThrottling": "suspend", "scroll-bar-style": "default"})",
@@ -253,12 +408,30 @@ TEST(WindowSettingsJson, AcceptedInputs) {
         SCOPED_TRACE(json);
         WindowSettings expected;
         change(expected);
-        const auto result = windowSettingsFromJson(json);
-        if (const auto* error = std::get_if<WindowSettingsJsonError>(&result)) {
-            ADD_FAILURE() << error->message;
-            continue;
-        }
-        EXPECT_TRUE(std::get<WindowSettings>(result) == expected);
+        expectRecord(json, expected);
+    }
+}
+
+// Every message stays within this many bytes, whatever the input's size: the longest fixed text
+// (the list of window effects) and a few short excerpts.
+constexpr std::size_t messageBound = 1024;
+
+// Reads `json`, which must be refused as `kind` at `key`, with a short message that holds `part`
+// and, for a syntax error, only ASCII.
+void expectRefused(std::string_view json, Kind kind, std::string_view key, std::string_view part) {
+    const auto result = windowSettingsFromJson(json);
+    const auto* error = std::get_if<WindowSettingsJsonError>(&result);
+    if (error == nullptr) {
+        ADD_FAILURE() << "accepted";
+        return;
+    }
+    const std::string shown = error->message.substr(0, messageBound);
+    EXPECT_EQ(error->kind, kind) << shown;
+    EXPECT_EQ(error->key, key);
+    EXPECT_NE(error->message.find(part), std::string::npos) << shown;
+    EXPECT_LE(error->message.size(), messageBound) << shown;
+    for (const char c : error->message) {
+        EXPECT_TRUE(static_cast<unsigned char>(c) < 0x80U || kind != Kind::Syntax) << "raw byte in " << shown;
     }
 }
 
@@ -319,8 +492,14 @@ TEST(WindowSettingsJson, RefusedInputs) {
          "expected a boolean or an object"},
         {R"({"preventOverflow": {"width": 1.5, "height": 0}})", Kind::InvalidType,
          "preventOverflow.width", "expected an integer from 0 to 4294967295, found the number 1.5"},
-        {R"({"backgroundColor": [1.0, 2, 3]})", Kind::InvalidType, "backgroundColor[0]",
+        {R"({"backgroundColor": [1.5, 2, 3]})", Kind::InvalidType, "backgroundColor[0]",
+         "expected an integer from 0 to 255, found the number 1.5"},
+        {R"({"backgroundColor": [0, 2.5e-1, 3]})", Kind::InvalidType, "backgroundColor[1]",
          "expected an integer from 0 to 255"},
+        {R"({"backgroundColor": [0, 0, 254.999]})", Kind::InvalidType, "backgroundColor[2]",
+         "expected an integer from 0 to 255"},
+        {R"({"preventOverflow": {"width": -0.5, "height": 0}})", Kind::InvalidType,
+         "preventOverflow.width", "expected an integer from 0 to 4294967295"},
         {R"({"backgroundColor": {"red": 1}})", Kind::InvalidType, "backgroundColor",
          "expected a colour"},
         {R"({"windowEffects": []})", Kind::InvalidType, "windowEffects", "found an array"},
@@ -351,6 +530,27 @@ TEST(WindowSettingsJson, RefusedInputs) {
          "preventOverflow.width", "out of range"},
         {R"({"dataStoreIdentifier": [0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,300]})", Kind::OutOfRange,
          "dataStoreIdentifier[15]", "found the number 300"},
+        {R"({"backgroundColor": [0, 2.56e2, 0]})", Kind::OutOfRange, "backgroundColor[1]",
+         "expected an integer from 0 to 255, found the number 256.0"},
+        {R"({"backgroundColor": [0, 0, -1.0]})", Kind::OutOfRange, "backgroundColor[2]",
+         "found the number -1.0"},
+        {R"({"preventOverflow": {"width": 0, "height": 4294967296.0}})", Kind::OutOfRange,
+         "preventOverflow.height", "expected an integer from 0 to 4294967295"},
+        // A number beyond a double, inside a nested value, is named by its member path.
+        {R"({"preventOverflow": {"width": 1e400, "height": 0}})", Kind::OutOfRange,
+         "preventOverflow.width",
+         "number out of range for `preventOverflow.width`: 1e400 does not fit a 64-bit "
+         "floating-point number"},
+        {R"({"backgroundColor": [1e400, 0, 0]})", Kind::OutOfRange, "backgroundColor[0]",
+         "number out of range for `backgroundColor[0]`: 1e400"},
+        {R"({"windowEffects": {"effects": [], "color": [0, 0, -1e999]}})", Kind::OutOfRange,
+         "windowEffects.color[2]", "`windowEffects.color[2]`: -1e999 does not fit"},
+        {R"({"windowEffects": {"radius": 1e400, "effects": []}})", Kind::OutOfRange,
+         "windowEffects.radius", "`windowEffects.radius`"},
+        {R"({"trafficLightPosition": {"x": 1, "y": 1e400}})", Kind::OutOfRange,
+         "trafficLightPosition.y", "`trafficLightPosition.y`"},
+        {R"({"title": [[1], {"a": [2, 1e400]}]})", Kind::OutOfRange, "title[1].a[1]",
+         "`title[1].a[1]`"},
         {R"({"width": 1e400})", Kind::OutOfRange, "width",
          "number out of range for `width`: 1e400 does not fit a 64-bit floating-point number"},
         {R"({"y": -1e999})", Kind::OutOfRange, "y", "out of range"},
@@ -363,6 +563,12 @@ TEST(WindowSettingsJson, RefusedInputs) {
         {R"({"backgroundColor": "#1234567"})", Kind::InvalidValue, "backgroundColor", "#rrggbbaa"},
         {R"({"backgroundColor": "#gg0000"})", Kind::InvalidValue, "backgroundColor", "#gg0000"},
         {R"({"backgroundColor": "red"})", Kind::InvalidValue, "backgroundColor", "red"},
+        {R"({"backgroundColor": "#0000000000"})", Kind::InvalidValue, "backgroundColor",
+         R"(invalid value for `backgroundColor`: expected a colour "#rrggbb" or "#rrggbbaa" in hexadecimal, found a longer text)"},
+        {R"({"background-color": "#000000000"})",
+         Kind::InvalidValue, "background-color", "found a longer text"},
+        {R"({"windowEffects": {"color": "#00000000000000000000", "effects": []}})",
+         Kind::InvalidValue, "windowEffects.color", "found a longer text"},
         {R"({"windowEffects": {"effects": ["mica", "glass"]}})", Kind::InvalidValue,
          "windowEffects.effects[1]", R"(found the text "glass")"},
         {R"({"windowEffects": {"effects": [], "state": "Active"}})", Kind::InvalidValue,
@@ -373,7 +579,12 @@ TEST(WindowSettingsJson, RefusedInputs) {
         // Arrays of the wrong length.
         {R"({"backgroundColor": [1, 2]})", Kind::InvalidLength, "backgroundColor",
          "invalid length for `backgroundColor`: expected 3 or 4 elements, found 2"},
-        {R"({"backgroundColor": [1, 2, 3, 4, 5]})", Kind::InvalidLength, "backgroundColor", "found 5"},
+        {R"({"backgroundColor": [1, 2, 3, 4, 5]})", Kind::InvalidLength, "backgroundColor",
+         "invalid length for `backgroundColor`: expected 3 or 4 elements, found more than 4"},
+        {R"({"windowEffects": {"effects": [], "color": [1, 2, 3, 4, [5]]}})", Kind::InvalidLength,
+         "windowEffects.color", "expected 3 or 4 elements, found more than 4"},
+        {R"({"data-store-identifier": [0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0]})", Kind::InvalidLength,
+         "data-store-identifier", "expected 16 elements, found more than 16"},
         {R"({"dataStoreIdentifier": []})", Kind::InvalidLength, "dataStoreIdentifier",
          "expected 16 elements, found 0"},
         {R"({"dataStoreIdentifier": [1,2,3,4,5,6,7,8,9,10,11,12,13,14,15]})", Kind::InvalidLength,
@@ -410,19 +621,69 @@ TEST(WindowSettingsJson, RefusedInputs) {
     };
     for (const auto& [json, kind, key, message] : cases) {
         SCOPED_TRACE(json);
-        const auto result = windowSettingsFromJson(json);
-        const auto* error = std::get_if<WindowSettingsJsonError>(&result);
-        if (error == nullptr) {
-            ADD_FAILURE() << "accepted";
-            continue;
-        }
-        EXPECT_EQ(error->kind, kind) << error->message;
-        EXPECT_EQ(error->key, key);
-        EXPECT_NE(error->message.find(message), std::string::npos) << error->message;
-        for (const char c : error->message) {
-            EXPECT_TRUE(static_cast<unsigned char>(c) < 0x80U || kind != Kind::Syntax)
-                << "raw byte in " << error->message;
-        }
+        expectRefused(json, kind, key, message);
+    }
+}
+
+// However long the offending token, a message quotes only a short excerpt of it: here every
+// token is 1 MB, and each message stays within `messageBound`.
+TEST(WindowSettingsJson, MessagesQuoteOnlyShortExcerptsOfHugeTokens) {
+    const std::string huge(1'000'000, 'a');
+    const std::string digits(1'000'000, '9');
+    struct Case {
+        std::string json;
+        Kind kind;
+        std::string key;
+        std::string_view message;  // a part of the message
+    };
+    const Case cases[] = {
+        // The parser's own messages quote the token they stopped in: only its end is shown.
+        {R"({"title": ")" + huge, Kind::Syntax, "",
+         "missing closing quote; last read: '...aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa'"},
+        {R"({"title": ")" + huge + R"(\q"})", Kind::Syntax, "", "aaaaaaaa\\q'"},
+        {R"({"title": ")" + huge + "\xff\"}", Kind::Syntax, "", "aaaaaaaa\\xff'"},
+        {"{\"" + huge, Kind::Syntax, "", "last read: '...aaaa"},
+        {"{\"" + huge + "\n", Kind::Syntax, "", "'; expected string literal"},
+        {digits + "e999", Kind::Syntax, "", "number overflow parsing '...9999"},
+        {R"({"width": )" + digits + ".x}", Kind::Syntax, "", "expected digit after '.'; last read: '...9999"},
+        // Our own messages quote the start of the token.
+        {R"({"width": )" + digits + "e999}", Kind::OutOfRange, "width",
+         "number out of range for `width`: 9999999999999999999999999999999999999999999999999999999999999999... does not fit"},
+        {R"({"preventOverflow": {"width": -)" + digits + "e999", Kind::OutOfRange,
+         "preventOverflow.width", "`preventOverflow.width`: -999"},
+        {R"({"width": 1, ")" + huge + R"(": 1})", Kind::UnknownKey, huge, "unknown field `aaaa"},
+        {R"({"trafficLightPosition": {"x": 1, "y": 2, ")" + huge + R"(": 1e999}})",
+         Kind::OutOfRange, R"(trafficLightPosition.)" + huge, "number out of range for `trafficLightPosition.aaa"},
+        {R"({"width": ")" + huge + R"("})", Kind::InvalidType, "width", R"(found the text "aaaa)"},
+        {R"({"proxyUrl": ")" + huge + R"("})", Kind::InvalidValue, "proxyUrl", R"(aaaa"... }))"},
+    };
+    for (const auto& [json, kind, key, message] : cases) {
+        SCOPED_TRACE(json.substr(0, 40));
+        expectRefused(json, kind, key, message);
+    }
+}
+
+// A value that can only be short is refused where it runs past its longest form: what follows
+// is never read, so a document cut off after that point gives the same refusal, not a syntax
+// error.
+TEST(WindowSettingsJson, ShortValuesAreRefusedWhereTheyRunPastTheirLength) {
+    const std::string rest(1'000'000, '0');
+    const Refused cases[] = {
+        {"{\"backgroundColor\": \"#0000000000", Kind::InvalidValue, "backgroundColor", "found a longer text"},
+        {"{\"backgroundColor\": \"\\u0023\\u0030\\u0030\\u0030\\u0030\\u0030\\u0030\\u0030\\u0030\\u0030",
+         Kind::InvalidValue, "backgroundColor", "found a longer text"},
+        {"{\"windowEffects\": {\"effects\": [], \"color\": \"#0000000000", Kind::InvalidValue,
+         "windowEffects.color", "found a longer text"},
+        {"{\"backgroundColor\": [0, 0, 0, 0, 0", Kind::InvalidLength, "backgroundColor", "found more than 4"},
+        {"{\"backgroundColor\": [0, 0, 0, 0, \"", Kind::InvalidLength, "backgroundColor", "found more than 4"},
+        {"{\"backgroundColor\": [0, 0, 0, [0] , [", Kind::InvalidLength, "backgroundColor", "found more than 4"},
+        {"{\"backgroundColor\": [0, 0, 0, \"\"\n,\"", Kind::InvalidLength, "backgroundColor", "found more than 4"},
+        {"{\"dataStoreIdentifier\": [0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,{", Kind::InvalidLength,
+         "dataStoreIdentifier", "found more than 16"},
+    };
+    for (const auto& [json, kind, key, message] : cases) {
+        SCOPED_TRACE(json);
+        expectRefused(std::string(json) + rest, kind, key, message);
     }
 }
 
