@@ -138,7 +138,6 @@ void Downloads::started(WebKitWebContext*, WebKitDownload* download, gpointer se
         SignalConnection(download, "failed", G_CALLBACK(&Downloads::failed), raw);
     raw->finishedConnection =
         SignalConnection(download, "finished", G_CALLBACK(&Downloads::finished), raw);
-    webkit_download_set_allow_overwrite(download, FALSE);
     owner.running_.push_back(std::move(entry));
 }
 
@@ -149,23 +148,26 @@ gboolean Downloads::decideDestination(WebKitDownload* download, gchar* suggested
     auto& self = *static_cast<Download*>(entry);
     self.folder = downloadFolder();
     if (g_mkdir_with_parents(self.folder.c_str(), 0700) != 0) {
+        const int error = errno;
         reportProblem("a download is cancelled: the download folder \"" + self.folder.string() +
                           "\" cannot be made",
-                      errno);
+                      error);
         webkit_download_cancel(download);
         return TRUE;
     }
     std::string staging = (self.folder / stagingTemplate).string();
     if (g_mkdtemp_full(staging.data(), 0700) == nullptr) {
+        const int error = errno;
         reportProblem("a download is cancelled: no staging folder can be made in \"" +
                           self.folder.string() + "\"",
-                      errno);
+                      error);
         webkit_download_cancel(download);
         return TRUE;
     }
     self.staging = staging;
     self.name = safeDownloadName(suggested != nullptr ? suggested : "");
     GFreeText uri(g_filename_to_uri((self.staging / self.name).c_str(), nullptr, nullptr));
+    // The staging folder is new, so nothing there is ever to be replaced.
     webkit_download_set_allow_overwrite(download, FALSE);
     webkit_download_set_destination(download, uri.get());
     return TRUE;

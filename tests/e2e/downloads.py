@@ -297,10 +297,39 @@ def scenario_broken_download(config):
                    "after the client ended")
 
 
+def scenario_folder_unusable(config):
+    """When the download folder cannot be made ("~/Downloads" is a file), a download is
+    cancelled with one line on standard error; the file keeps its bytes, nothing appears under
+    the home folder and the client goes on and closes with status 0."""
+    with Session(config, "downloads-folder-unusable") as s:
+        s.start_x()
+        blocker = os.path.join(s.home, "Downloads")
+        write(blocker, b"a file where the download folder would be\n")
+        before = tree(s.home)
+        blob, _ = payloads("top")
+        server = s.serve(config["downloads_port"], {
+            "/": page_route(),
+            "/plan": plan_route({"role": "top", "blobs": [{"name": NOTES, "text": blob.decode()}],
+                                 "attachments": []}),
+        })
+        client = s.launch(config["clients"]["downloads"])
+        server.report("started", 60)
+        window = s.main_window(client)
+        wait_for(lambda: client.stderr().endswith("\n"), 60, "the line on standard error")
+        line = f'vane: a download is cancelled: the download folder "{blocker}" cannot be made: '
+        stderr = close_and_expect_clean_exit(s, client, window)
+        check(stderr.startswith(line) and stderr.count("\n") == 1,
+              f"standard error is not one line beginning {line!r}: {stderr!r}")
+        check_equal(read(blocker), b"a file where the download folder would be\n",
+                    "the bytes of ~/Downloads")
+        check_home(s.home, before, [], "after the client ended")
+
+
 SCENARIOS = {
     "downloads-no-replace": scenario_no_replace,
     "downloads-configured-folder": scenario_configured_folder,
     "downloads-broken": scenario_broken_download,
+    "downloads-folder-unusable": scenario_folder_unusable,
 }
 
 
