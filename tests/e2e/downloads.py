@@ -165,36 +165,43 @@ def scenario_no_replace(config):
 
 
 def scenario_configured_folder(config):
-    """With the download folder configured in user-dirs.dirs (a folder that does not exist
-    yet), the downloads go there, the folder is made, and no "~/Downloads" appears."""
-    with Session(config, "downloads-configured") as s:
-        s.start_x()
-        write(os.path.join(s.config_home, "user-dirs.dirs"),
-              b'XDG_DOWNLOAD_DIR="$HOME/Baixados"\n')
-        home_notes = b"the user's own notes in the home folder\n"
-        write(os.path.join(s.home, NOTES), home_notes)
-        before = tree(s.home)
-        blob, attachment = payloads("top")
-        server = s.serve(config["downloads_port"], {
-            "/": page_route(),
-            "/plan": plan_route({"role": "top", "blobs": [{"name": NOTES, "text": blob.decode()}],
-                                 "attachments": ["/attachment"]}),
-            "/attachment": attachment_route(attachment, "../notes.txt"),
-        })
-        client = s.launch(config["clients"]["downloads"])
-        server.report("started", 60)
-        window = s.main_window(client)
-        folder = os.path.join(s.home, "Baixados")
-        wait_for_downloads(folder, [numbered(0), numbered(1)])
+    """With the download folder configured in user-dirs.dirs, the downloads go there and no
+    "~/Downloads" appears: a folder that does not exist yet is made; a download folder that is
+    the home folder itself is the user's choice too, and "~/notes.txt" there keeps its bytes."""
+    home_notes = b"the user's own notes in the home folder\n"
+    # user-dirs.dirs value, the folder below the home folder, the names the downloads get
+    for setting, below_home, names in (("$HOME/Baixados", "Baixados", [numbered(0), numbered(1)]),
+                                       ("$HOME/", "", [numbered(1), numbered(2)])):
+        with Session(config, "downloads-configured") as s:
+            s.start_x()
+            write(os.path.join(s.config_home, "user-dirs.dirs"),
+                  f'XDG_DOWNLOAD_DIR="{setting}"\n'.encode())
+            write(os.path.join(s.home, NOTES), home_notes)
+            before = tree(s.home)
+            blob, attachment = payloads("top")
+            server = s.serve(config["downloads_port"], {
+                "/": page_route(),
+                "/plan": plan_route({"role": "top",
+                                     "blobs": [{"name": NOTES, "text": blob.decode()}],
+                                     "attachments": ["/attachment"]}),
+                "/attachment": attachment_route(attachment, "../notes.txt"),
+            })
+            client = s.launch(config["clients"]["downloads"])
+            server.report("started", 60)
+            window = s.main_window(client)
+            folder = os.path.join(s.home, below_home)
+            wait_for_downloads(folder, names)
 
-        check_equal(sorted(digest(read(os.path.join(folder, numbered(n)))) for n in (0, 1)),
-                    sorted([digest(blob), digest(attachment)]), "the downloads in ~/Baixados")
-        check_equal(read(os.path.join(s.home, NOTES)), home_notes, "the bytes of ~/notes.txt")
-        added = ["Baixados", os.path.join("Baixados", numbered(0)),
-                 os.path.join("Baixados", numbered(1))]
-        check_home(s.home, before, added, "while the client runs")
-        check_equal(close_and_expect_clean_exit(s, client, window), "", "standard error")
-        check_home(s.home, before, added, "after the client ended")
+            check_equal(sorted(digest(read(os.path.join(folder, name))) for name in names),
+                        sorted([digest(blob), digest(attachment)]),
+                        f"the downloads with XDG_DOWNLOAD_DIR={setting}")
+            check_equal(read(os.path.join(s.home, NOTES)), home_notes, "the bytes of ~/notes.txt")
+            added = [os.path.join(below_home, name) for name in names]
+            if below_home:
+                added.append(below_home)  # made for the download
+            check_home(s.home, before, added, f"with XDG_DOWNLOAD_DIR={setting}")
+            check_equal(close_and_expect_clean_exit(s, client, window), "", "standard error")
+            check_home(s.home, before, added, "after the client ended")
 
 
 class BrokenServer:
