@@ -8,6 +8,7 @@ complete, and nothing else is written or replaced anywhere under the home folder
 CONFIG is the file that the downloads block of tests/e2e/CMakeLists.txt writes; SCENARIO is one
 of SCENARIOS below. Each scenario is one CTest entry."""
 
+import gzip
 import hashlib
 import json
 import os
@@ -260,18 +261,24 @@ class BrokenServer:
 def scenario_broken_download(config):
     """A download whose connection is closed in the middle of its body, and one that is still
     running when the window is closed, leave no file under their final names and no partial
-    file anywhere; a blob download beside them is complete in "~/Downloads", which is made."""
+    file anywhere; a blob download and a gzip-coded attachment (whose Content-Length counts the
+    coded bytes) beside them are complete in "~/Downloads", which is made."""
     with Session(config, "downloads-broken") as s:
         s.start_x()
         broken = BrokenServer()
         s._stack.callback(broken.stop)
         before = tree(s.home)
         blob, _ = payloads("top")
+        coded = b"a text that is sent gzip-coded\n" * 20000
         base = f"http://127.0.0.1:{broken.port}"
         server = s.serve(config["downloads_port"], {
             "/": page_route(),
             "/plan": plan_route({"role": "top", "blobs": [{"name": NOTES, "text": blob.decode()}],
-                                 "attachments": [f"{base}/broken", f"{base}/held"]}),
+                                 "attachments": ["/coded", f"{base}/broken", f"{base}/held"]}),
+            "/coded": lambda request: (200, [
+                ("Content-Type", "text/plain"), ("Content-Encoding", "gzip"),
+                ("Content-Disposition", 'attachment; filename="coded.txt"')],
+                gzip.compress(coded)),
         })
         client = s.launch(config["clients"]["downloads"])
         server.report("started", 60)
@@ -293,14 +300,18 @@ def scenario_broken_download(config):
         # Both are being written, under temporary names in the download folder.
         print(f"unfinished downloads: {wait_for(both_written, 60, 'both unfinished downloads')}")
         broken.cut.set()
-        wait_for(lambda: len(staging_folders(downloads)) == 1 and NOTES in os.listdir(downloads),
-                 60, "the broken download to be removed and the blob to be in place")
-        check_equal(sorted(os.listdir(downloads)), sorted([NOTES] + staging_folders(downloads)),
+        complete = [NOTES, "coded.txt"]
+        wait_for(lambda: len(staging_folders(downloads)) == 1 and
+                 set(complete) <= set(os.listdir(downloads)),
+                 60, "the broken download to be removed and the others to be in place")
+        check_equal(sorted(os.listdir(downloads)), sorted(complete + staging_folders(downloads)),
                     "~/Downloads while one download still runs")
         check_equal(read(os.path.join(downloads, NOTES)), blob, "the blob download")
+        check_equal(read(os.path.join(downloads, "coded.txt")), coded, "the gzip-coded download")
 
         check_equal(close_and_expect_clean_exit(s, client, window), "", "standard error")
-        check_home(s.home, before, ["Downloads", os.path.join("Downloads", NOTES)],
+        check_home(s.home, before, ["Downloads"] + [os.path.join("Downloads", name)
+                                                    for name in complete],
                    "after the client ended")
 
 
