@@ -1,13 +1,12 @@
 #include "downloads.hpp"
 
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdio>
+#include <string>
 #include <system_error>
 
 #include <fcntl.h>
-#include <glib/gstdio.h>
 #include <unistd.h>
 
 #include "download_names.hpp"

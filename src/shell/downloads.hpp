@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <list>
 #include <memory>
-#include <string>
 
 #include <webkit2/webkit2.h>
 
