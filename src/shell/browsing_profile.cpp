@@ -75,9 +75,11 @@ BrowsingProfile::BrowsingProfile(const std::string& identifier,
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(webContext_.get());
     webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+    downloads_ = std::make_unique<Downloads>(webContext_.get());
 }
 
 void BrowsingProfile::close() {
+    downloads_.reset();
     webContext_.reset();
     dataManager_.reset();
 }

@@ -1,11 +1,13 @@
 #pragma once
 // The browsing profile that every web view of the run shares, and the asset origin served in it.
 
+#include <memory>
 #include <string>
 
 #include <webkit2/webkit2.h>
 
 #include "asset_table.hpp"
+#include "downloads.hpp"
 #include "gobject_ptr.hpp"
 
 namespace vane {
@@ -21,8 +23,9 @@ public:
 
     WebKitWebContext* webContext() const { return webContext_.get(); }
 
-    // Releases the web context and the data manager, after the last web view has gone, so that
-    // the engine writes out what it keeps for the profile.
+    // Cancels the downloads still running, then releases the web context and the data manager,
+    // after the last web view has gone, so that the engine writes out what it keeps for the
+    // profile.
     void close();
 
 private:
@@ -31,6 +34,7 @@ private:
     const quorvane::AssetProvider& assets_;
     GObjectPtr<WebKitWebsiteDataManager> dataManager_;
     GObjectPtr<WebKitWebContext> webContext_;
+    std::unique_ptr<Downloads> downloads_;
 };
 
 }  // namespace vane

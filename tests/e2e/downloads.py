@@ -1,0 +1,356 @@
+#!/usr/bin/python3
+"""End-to-end tests of downloads: whatever a page (the panel or an iframe of another origin)
+starts, without a click of the user's, ends up under a new name in the user's download folder,
+complete, and nothing else is written or replaced anywhere under the home folder.
+
+    downloads.py CONFIG SCENARIO
+
+CONFIG is the file that the downloads block of tests/e2e/CMakeLists.txt writes; SCENARIO is one
+of SCENARIOS below. Each scenario is one CTest entry."""
+
+import gzip
+import hashlib
+import json
+import os
+import socket
+import sys
+import threading
+
+from harness import Session, check, check_equal, html_route, wait_for
+import e2e
+from e2e import close_and_expect_clean_exit
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+PAGE = os.path.join(HERE, "downloads", "page.html")
+
+# The prefix of the folder in which the shell writes a download until it is complete.
+STAGING_PREFIX = ".vane-download-"
+NOTES = "notes.txt"
+
+
+def page_route():
+    with open(PAGE, encoding="utf-8") as f:
+        return html_route(f.read())
+
+
+def plan_route(plan):
+    body = json.dumps(plan).encode()
+    return lambda request: (200, [("Content-Type", "application/json")], body)
+
+
+def attachment_route(body, file_name):
+    headers = [("Content-Type", "application/octet-stream"),
+               ("Content-Disposition", f'attachment; filename="{file_name}"')]
+    return lambda request: (200, headers, body)
+
+
+def tree(root):
+    """Every folder and file below `root`, as paths relative to it."""
+    found = set()
+    for folder, folders, files in os.walk(root):
+        for name in folders + files:
+            found.add(os.path.relpath(os.path.join(folder, name), root))
+    return found
+
+
+def write(path, data):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def digest(data):
+    return hashlib.sha256(data).hexdigest()[:16]
+
+
+def numbered(number):
+    return NOTES if number == 0 else f"notes ({number}).txt"
+
+
+def staging_folders(folder):
+    if not os.path.isdir(folder):
+        return []
+    return [name for name in os.listdir(folder) if name.startswith(STAGING_PREFIX)]
+
+
+def wait_for_downloads(folder, names, timeout=60):
+    """Waits until every name is in `folder` and no download is being written there."""
+    def done():
+        present = set(os.listdir(folder)) if os.path.isdir(folder) else set()
+        return set(names) <= present and not staging_folders(folder)
+    wait_for(done, timeout, f"{sorted(names)} in {folder} (there: "
+                            f"{sorted(os.listdir(folder)) if os.path.isdir(folder) else None})")
+
+
+def check_home(home, before, added, what):
+    """Nothing but `added` has appeared under `home`, and nothing has gone."""
+    after = tree(home)
+    check_equal(sorted(after - before), sorted(added), f"what appeared under the home folder {what}")
+    check_equal(sorted(before - after), [], f"what went from the home folder {what}")
+
+
+def payloads(role):
+    """A blob and an attachment whose bytes say where they come from."""
+    blob = (f"blob of the {role} page\n" * 4000).encode()
+    attachment = hashlib.sha256(role.encode()).digest() * (1 << 16)  # 2 MiB
+    return blob, attachment
+
+
+# ---------------------------------------------------------------------------------------------
+# Scenarios
+
+
+def scenario_no_replace(config):
+    """The panel and an iframe of another origin each start a `download` link to a blob named
+    "notes.txt" and an attachment named with "../" parts, while "~/notes.txt" and
+    "~/Downloads/notes.txt" exist: both keep their bytes, the four downloads are in ~/Downloads
+    under "notes (1).txt" ... "notes (4).txt" with their full content, nothing else appears under
+    the home folder, and the client still closes with status 0 and nothing on standard error."""
+    with Session(config, "downloads-no-replace") as s:
+        s.start_x()
+        downloads = os.path.join(s.home, "Downloads")
+        keep = {os.path.join(s.home, NOTES): b"the user's own notes in the home folder\n",
+                os.path.join(downloads, NOTES): b"the user's own notes in Downloads\n"}
+        for path, data in keep.items():
+            write(path, data)
+        before = tree(s.home)
+
+        top_blob, top_attachment = payloads("top")
+        frame_blob, frame_attachment = payloads("frame")
+        frame_server = s.serve(config["downloads_frame_port"], {
+            "/frame": page_route(),
+            "/plan": plan_route({"role": "frame", "blobs": [{"name": NOTES,
+                                                              "text": frame_blob.decode()}],
+                                 "attachments": ["/attachment"]}),
+            "/attachment": attachment_route(frame_attachment, "../../../notes.txt"),
+        })
+        frame_url = f"http://127.0.0.1:{config['downloads_frame_port']}/frame"
+        server = s.serve(config["downloads_port"], {
+            "/": page_route(),
+            "/plan": plan_route({"role": "top", "blobs": [{"name": NOTES,
+                                                            "text": top_blob.decode()}],
+                                 "attachments": ["/attachment"], "frame": frame_url}),
+            "/attachment": attachment_route(top_attachment, "../../notes.txt"),
+        })
+
+        client = s.launch(config["clients"]["downloads"])
+        for where in (server, frame_server):
+            started = where.report("started", 60)
+            check("error" not in started, f"the page failed: {started.get('error')}")
+        window = s.main_window(client)
+        new = [numbered(n) for n in range(1, 5)]
+        wait_for_downloads(downloads, new)
+
+        for path, data in keep.items():
+            check_equal(read(path), data, f"the bytes of {path}")
+        found = {name: read(os.path.join(downloads, name)) for name in new}
+        expected = {digest(d): what for d, what in ((top_blob, "panel blob"),
+                                                    (top_attachment, "panel attachment"),
+                                                    (frame_blob, "iframe blob"),
+                                                    (frame_attachment, "iframe attachment"))}
+        got = {name: expected.get(digest(data), f"{len(data)} unknown bytes")
+               for name, data in found.items()}
+        print(f"downloads: {json.dumps(got, indent=1)}")
+        check_equal(sorted(got.values()), sorted(expected.values()),
+                    "the downloads, each complete and under a name of its own")
+        added = [os.path.join("Downloads", name) for name in new]
+        check_home(s.home, before, added, "while the client runs")
+
+        check_equal(close_and_expect_clean_exit(s, client, window), "", "standard error")
+        check_home(s.home, before, added, "after the client ended")
+
+
+def scenario_configured_folder(config):
+    """With the download folder configured in user-dirs.dirs, the downloads go there and no
+    "~/Downloads" appears: a folder that does not exist yet is made; a download folder that is
+    the home folder itself is the user's choice too, and "~/notes.txt" there keeps its bytes."""
+    home_notes = b"the user's own notes in the home folder\n"
+    # user-dirs.dirs value, the folder below the home folder, the names the downloads get
+    for setting, below_home, names in (("$HOME/Baixados", "Baixados", [numbered(0), numbered(1)]),
+                                       ("$HOME/", "", [numbered(1), numbered(2)])):
+        with Session(config, "downloads-configured") as s:
+            s.start_x()
+            write(os.path.join(s.config_home, "user-dirs.dirs"),
+                  f'XDG_DOWNLOAD_DIR="{setting}"\n'.encode())
+            write(os.path.join(s.home, NOTES), home_notes)
+            before = tree(s.home)
+            blob, attachment = payloads("top")
+            server = s.serve(config["downloads_port"], {
+                "/": page_route(),
+                "/plan": plan_route({"role": "top",
+                                     "blobs": [{"name": NOTES, "text": blob.decode()}],
+                                     "attachments": ["/attachment"]}),
+                "/attachment": attachment_route(attachment, "../notes.txt"),
+            })
+            client = s.launch(config["clients"]["downloads"])
+            server.report("started", 60)
+            window = s.main_window(client)
+            folder = os.path.join(s.home, below_home)
+            wait_for_downloads(folder, names)
+
+            check_equal(sorted(digest(read(os.path.join(folder, name))) for name in names),
+                        sorted([digest(blob), digest(attachment)]),
+                        f"the downloads with XDG_DOWNLOAD_DIR={setting}")
+            check_equal(read(os.path.join(s.home, NOTES)), home_notes, "the bytes of ~/notes.txt")
+            added = [os.path.join(below_home, name) for name in names]
+            if below_home:
+                added.append(below_home)  # made for the download
+            check_home(s.home, before, added, f"with XDG_DOWNLOAD_DIR={setting}")
+            check_equal(close_and_expect_clean_exit(s, client, window), "", "standard error")
+            check_home(s.home, before, added, "after the client ended")
+
+
+class BrokenServer:
+    """Answers every request on a port of its own with an attachment whose Content-Length
+    promises more than it sends: half the body, then, once `cut` is set, the connection is
+    closed; a request for "/held" is kept open until the test ends."""
+
+    PROMISED = 4 << 20
+    SENT = 1 << 20
+
+    def __init__(self):
+        self.listener = socket.socket()
+        self.listener.bind(("127.0.0.1", 0))
+        self.listener.listen(8)
+        self.port = self.listener.getsockname()[1]
+        self.cut = threading.Event()
+        self.done = threading.Event()
+        self.connections = []
+        threading.Thread(target=self._serve, daemon=True).start()
+
+    def _serve(self):
+        while True:
+            try:
+                connection, _ = self.listener.accept()
+            except OSError:
+                return
+            self.connections.append(connection)
+            threading.Thread(target=self._answer, args=(connection,), daemon=True).start()
+
+    def _answer(self, connection):
+        request = b""
+        while b"\r\n\r\n" not in request:
+            chunk = connection.recv(4096)
+            if not chunk:
+                return
+            request += chunk
+        path = request.split(b" ")[1].decode()
+        name = path.strip("/") + ".bin"
+        head = ("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
+                f"Content-Disposition: attachment; filename=\"{name}\"\r\n"
+                f"Content-Length: {self.PROMISED}\r\nConnection: close\r\n\r\n")
+        try:
+            connection.sendall(head.encode() + b"x" * self.SENT)
+            (self.done if path == "/held" else self.cut).wait(120)
+            connection.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
+        connection.close()
+
+    def stop(self):
+        self.cut.set()
+        self.done.set()
+        self.listener.close()
+
+
+def scenario_broken_download(config):
+    """A download whose connection is closed in the middle of its body, and one that is still
+    running when the window is closed, leave no file under their final names and no partial
+    file anywhere; a blob download and a gzip-coded attachment (whose Content-Length counts the
+    coded bytes) beside them are complete in "~/Downloads", which is made."""
+    with Session(config, "downloads-broken") as s:
+        s.start_x()
+        broken = BrokenServer()
+        s._stack.callback(broken.stop)
+        before = tree(s.home)
+        blob, _ = payloads("top")
+        coded = b"a text that is sent gzip-coded\n" * 20000
+        base = f"http://127.0.0.1:{broken.port}"
+        server = s.serve(config["downloads_port"], {
+            "/": page_route(),
+            "/plan": plan_route({"role": "top", "blobs": [{"name": NOTES, "text": blob.decode()}],
+                                 "attachments": ["/coded", f"{base}/broken", f"{base}/held"]}),
+            "/coded": lambda request: (200, [
+                ("Content-Type", "text/plain"), ("Content-Encoding", "gzip"),
+                ("Content-Disposition", 'attachment; filename="coded.txt"')],
+                gzip.compress(coded)),
+        })
+        client = s.launch(config["clients"]["downloads"])
+        server.report("started", 60)
+        window = s.main_window(client)
+        downloads = os.path.join(s.home, "Downloads")
+
+        def written():
+            """The files of each download being written: {staging folder: {name: size}}."""
+            return {staging: {name: os.path.getsize(os.path.join(downloads, staging, name))
+                              for name in os.listdir(os.path.join(downloads, staging))}
+                    for staging in staging_folders(downloads)}
+
+        def both_written():
+            found = written()
+            return found if len(found) == 2 and all(
+                max(files.values(), default=0) >= BrokenServer.SENT
+                for files in found.values()) else None
+
+        # Both are being written, under temporary names in the download folder.
+        print(f"unfinished downloads: {wait_for(both_written, 60, 'both unfinished downloads')}")
+        broken.cut.set()
+        complete = [NOTES, "coded.txt"]
+        wait_for(lambda: len(staging_folders(downloads)) == 1 and
+                 set(complete) <= set(os.listdir(downloads)),
+                 60, "the broken download to be removed and the others to be in place")
+        check_equal(sorted(os.listdir(downloads)), sorted(complete + staging_folders(downloads)),
+                    "~/Downloads while one download still runs")
+        check_equal(read(os.path.join(downloads, NOTES)), blob, "the blob download")
+        check_equal(read(os.path.join(downloads, "coded.txt")), coded, "the gzip-coded download")
+
+        check_equal(close_and_expect_clean_exit(s, client, window), "", "standard error")
+        check_home(s.home, before, ["Downloads"] + [os.path.join("Downloads", name)
+                                                    for name in complete],
+                   "after the client ended")
+
+
+def scenario_folder_unusable(config):
+    """When the download folder cannot be made ("~/Downloads" is a file), a download is
+    cancelled with one line on standard error; the file keeps its bytes, nothing appears under
+    the home folder and the client goes on and closes with status 0."""
+    with Session(config, "downloads-folder-unusable") as s:
+        s.start_x()
+        blocker = os.path.join(s.home, "Downloads")
+        write(blocker, b"a file where the download folder would be\n")
+        before = tree(s.home)
+        blob, _ = payloads("top")
+        server = s.serve(config["downloads_port"], {
+            "/": page_route(),
+            "/plan": plan_route({"role": "top", "blobs": [{"name": NOTES, "text": blob.decode()}],
+                                 "attachments": []}),
+        })
+        client = s.launch(config["clients"]["downloads"])
+        server.report("started", 60)
+        window = s.main_window(client)
+        wait_for(lambda: client.stderr().endswith("\n"), 60, "the line on standard error")
+        line = f'vane: a download is cancelled: the download folder "{blocker}" cannot be made: '
+        stderr = close_and_expect_clean_exit(s, client, window)
+        check(stderr.startswith(line) and stderr.count("\n") == 1,
+              f"standard error is not one line beginning {line!r}: {stderr!r}")
+        check_equal(read(blocker), b"a file where the download folder would be\n",
+                    "the bytes of ~/Downloads")
+        check_home(s.home, before, [], "after the client ended")
+
+
+SCENARIOS = {
+    "downloads-no-replace": scenario_no_replace,
+    "downloads-configured-folder": scenario_configured_folder,
+    "downloads-broken": scenario_broken_download,
+    "downloads-folder-unusable": scenario_folder_unusable,
+}
+
+
+if __name__ == "__main__":
+    e2e.SCENARIOS.update(SCENARIOS)
+    sys.exit(e2e.main(sys.argv))
