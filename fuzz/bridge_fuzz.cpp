@@ -11,9 +11,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "bridge_decision.hpp"
 #include "command_authority.hpp"
@@ -166,8 +168,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(origin == expectedOrigin(url));
 
     const vane::PageContext page{"main", "main", url};
-    const vane::DecidedMessage decided =
-        vane::decideMessage(messageJson, runKey, page, shell().authority);
+    const vane::JsonMessage view(messageJson);
+    const vane::DecidedMessage decided = vane::decideMessage(view, runKey, page, shell().authority);
     // A lone surrogate's escape (which a page's JSON serialisation writes for a JavaScript string
     // that holds one) reads as U+FFFD in the shell, where the oracle's parser refuses the text:
     // for such messages only the answer's agreement with the decision is checked.
@@ -178,6 +180,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Nothing is granted, so nothing is ever allowed.
     FUZZ_CHECK(!std::holds_alternative<vane::Allowed>(decided.decision));
+    // The message costs what its answer needs: the key is asked for first, the command only with
+    // the run's key, and the arguments become data only for the channel fetch.
+    const std::vector<std::string>& asked = view.asked();
+    FUZZ_CHECK(!asked.empty() && asked[0] == "object");
+    FUZZ_CHECK(asked.size() < 2 || asked[1] == "text:key");
+    const bool keyed = asked.size() > 2;
+    FUZZ_CHECK(!keyed || asked[2] == "text:command");
+    FUZZ_CHECK(keyed || expected.kind == Expected::Kind::Dropped || holdsSurrogateEscape(messageJson));
+    const bool readArgs = std::find(asked.begin(), asked.end(), "data:args") != asked.end();
+    FUZZ_CHECK(readArgs == std::holds_alternative<vane::Exempt>(decided.decision));
 
     switch (expected.kind) {
     case Expected::Kind::Dropped: {

@@ -64,14 +64,79 @@ std::string firstAddress(const quorvane::WindowUrl& url) {
     return {};
 }
 
-std::string replyJson(const Answer& answer) {
-    nlohmann::json reply;
-    if (const auto* resolved = std::get_if<Resolved>(&answer)) {
-        reply = {{"ok", true}, {"value", resolved->value}};
-    } else {
-        reply = {{"error", std::get<Rejected>(answer).text}};
+using JsValue = GObjectPtr<JSCValue>;
+
+// A string's text as UTF-8, NUL bytes kept. The engine's conversion stops at a surrogate that is
+// not half of a pair, so a text that comes out shorter than the string is read again through
+// its JSON form, where such a surrogate is an escape that reads as U+FFFD.
+std::string textOf(JSCValue* string) {
+    const GBytesPtr bytes(jsc_value_to_string_as_bytes(string));
+    gsize size = 0;
+    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
+    std::string text(data != nullptr ? data : "", size);
+    const auto length = JsValue::adopt(jsc_value_object_get_property(string, "length"));
+    if (static_cast<double>(utf16Length(text)) == jsc_value_to_double(length.get())) return text;
+    const GFreeText json(jsc_value_to_json(string, 0));
+    const nlohmann::json parsed = parsePageJson(json ? json.get() : "");
+    return parsed.is_string() ? parsed.get<std::string>() : std::string();
+}
+
+// What the page posted, read member by member as the decision asks.
+class PageMessage final : public MessageView {
+public:
+    explicit PageMessage(JSCValue* value) : value_(value) {}
+
+    bool isObject() const override {
+        return jsc_value_is_object(value_) && !jsc_value_is_array(value_);
     }
-    return reply.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    std::optional<std::string> text(std::string_view member,
+                                    std::size_t maxBytes) const override {
+        const JsValue value = get(member);
+        if (!jsc_value_is_string(value.get())) return std::nullopt;
+        // Each UTF-16 unit is at least one byte of UTF-8: a longer string is never converted.
+        const auto length = JsValue::adopt(jsc_value_object_get_property(value.get(), "length"));
+        if (jsc_value_to_double(length.get()) > static_cast<double>(maxBytes)) return std::nullopt;
+        std::string text = textOf(value.get());
+        if (text.size() > maxBytes) return std::nullopt;
+        return text;
+    }
+    bool has(std::string_view member) const override {
+        return !jsc_value_is_undefined(get(member).get());
+    }
+    nlohmann::json data(std::string_view member) const override {
+        const GFreeText json(jsc_value_to_json(get(member).get(), 0));
+        nlohmann::json value = parsePageJson(json ? json.get() : "");
+        return value.is_discarded() ? nlohmann::json() : value;
+    }
+
+private:
+    JsValue get(std::string_view member) const {
+        return JsValue::adopt(jsc_value_object_get_property(value_, std::string(member).c_str()));
+    }
+
+    JSCValue* value_;
+};
+
+JsValue jsString(JSCContext* context, std::string_view text) {
+    const GBytesPtr bytes(g_bytes_new_static(text.data(), text.size()));
+    return JsValue::adopt(jsc_value_new_string_from_bytes(context, bytes.get()));
+}
+
+// {ok: true, value} or {error: "<text>"}, from which the page's script settles the call.
+JsValue replyValue(JSCContext* context, const Answer& answer) {
+    auto reply = JsValue::adopt(jsc_value_new_object(context, nullptr, nullptr));
+    if (const auto* resolved = std::get_if<Resolved>(&answer)) {
+        const auto ok = JsValue::adopt(jsc_value_new_boolean(context, TRUE));
+        const std::string json =
+            resolved->value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        const auto value = JsValue::adopt(jsc_value_new_from_json(context, json.c_str()));
+        jsc_value_object_set_property(reply.get(), "ok", ok.get());
+        jsc_value_object_set_property(reply.get(), "value", value.get());
+    } else {
+        const auto error = jsString(context, std::get<Rejected>(answer).text);
+        jsc_value_object_set_property(reply.get(), "error", error.get());
+    }
+    return reply;
 }
 
 }  // namespace
@@ -145,19 +210,16 @@ void AppWindow::destroyed(GtkWidget*, gpointer window) {
 gboolean AppWindow::answerMessage(WebKitUserContentManager*, JSCValue* message,
                                   WebKitScriptMessageReply* reply, gpointer window) {
     const auto& self = *static_cast<const AppWindow*>(window);
-    GFreeText json(jsc_value_to_json(message, 0));
     const char* uri = webkit_web_view_get_uri(self.webView_.get());
     const PageContext page{self.label_, self.label_, uri != nullptr ? uri : ""};
-    DecidedMessage decided = decideMessage(json ? json.get() : "", self.bridge_.key, page,
+    DecidedMessage decided = decideMessage(PageMessage(message), self.bridge_.key, page,
                                            self.bridge_.authority);
     std::optional<Answer> answer = answerFor(decided, self.bridge_.groups);
     if (!answer) {
         std::fprintf(stderr, "%s\n", std::get<Dropped>(decided.decision).reason.c_str());
         return FALSE;
     }
-    const std::string text = replyJson(*answer);
-    const auto value = GObjectPtr<JSCValue>::adopt(
-        jsc_value_new_from_json(jsc_value_get_context(message), text.c_str()));
+    const JsValue value = replyValue(jsc_value_get_context(message), *answer);
     webkit_script_message_reply_return_value(reply, value.get());
     return TRUE;
 }
