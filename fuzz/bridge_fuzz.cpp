@@ -131,6 +131,24 @@ Expected::Kind kindOf(const vane::Decision& decision) {
     return Expected::Kind::Dropped;
 }
 
+// The command that a decision's answer carries.
+std::string commandIn(const vane::Decision& decision) {
+    constexpr std::size_t start = std::string_view("Command ").size();
+    const auto between = [&](const std::string& text, std::string_view end) {
+        return text.size() >= start + end.size() && text.ends_with(end)
+                   ? text.substr(start, text.size() - start - end.size())
+                   : std::string();
+    };
+    if (const auto* refused = std::get_if<vane::Refused>(&decision)) {
+        return between(refused->text, " not allowed by ACL");
+    }
+    if (const auto* notFound = std::get_if<vane::NotFound>(&decision)) {
+        return between(notFound->text, " not found");
+    }
+    if (std::holds_alternative<vane::Exempt>(decision)) return std::string(vane::channelFetchCommand);
+    return {};
+}
+
 PageOrigin::Kind expectedOrigin(std::string_view url) {
     const auto parsed = quorvane::parseUrl(url);
     const auto* u = std::get_if<quorvane::Url>(&parsed);
@@ -142,10 +160,9 @@ PageOrigin::Kind expectedOrigin(std::string_view url) {
 // exactly that text.
 template <class Kind>
 void checkRejected(const vane::DecidedMessage& decided, const std::optional<vane::Answer>& answer,
-                   const std::string& command, const std::string& text) {
+                   const std::string& text) {
     const auto* decision = std::get_if<Kind>(&decided.decision);
     FUZZ_CHECK(decision != nullptr);
-    FUZZ_CHECK(decided.command == command);
     FUZZ_CHECK(decision->text == text);
     FUZZ_CHECK(answer.has_value() && std::holds_alternative<vane::Rejected>(*answer));
     FUZZ_CHECK(std::get<vane::Rejected>(*answer).text == text);
@@ -174,7 +191,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // that holds one) reads as U+FFFD in the shell, where the oracle's parser refuses the text:
     // for such messages only the answer's agreement with the decision is checked.
     const Expected expected = holdsSurrogateEscape(messageJson)
-                                  ? Expected{kindOf(decided.decision), decided.command}
+                                  ? Expected{kindOf(decided.decision), commandIn(decided.decision)}
                                   : expectedFor(messageJson, origin);
     const std::optional<vane::Answer> answer = vane::answerFor(decided, shell().groups);
 
@@ -204,11 +221,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
     }
     case Expected::Kind::Refused:
-        checkRejected<vane::Refused>(decided, answer, expected.command,
+        checkRejected<vane::Refused>(decided, answer,
                                      "Command " + expected.command + " not allowed by ACL");
         break;
     case Expected::Kind::NotFound:
-        checkRejected<vane::NotFound>(decided, answer, expected.command,
+        checkRejected<vane::NotFound>(decided, answer,
                                       "Command " + expected.command + " not found");
         break;
     case Expected::Kind::Exempt:

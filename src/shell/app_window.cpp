@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <deque>
+#include <vector>
 
 #include "bridge_decision.hpp"
 #include "page_bridge.hpp"
@@ -66,22 +68,8 @@ std::string firstAddress(const quorvane::WindowUrl& url) {
 
 using JsValue = GObjectPtr<JSCValue>;
 
-// A string's text as UTF-8, NUL bytes kept. The engine's conversion stops at a surrogate that is
-// not half of a pair, so a text that comes out shorter than the string is read again through
-// its JSON form, where such a surrogate is an escape that reads as U+FFFD.
-std::string textOf(JSCValue* string) {
-    const GBytesPtr bytes(jsc_value_to_string_as_bytes(string));
-    gsize size = 0;
-    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
-    std::string text(data != nullptr ? data : "", size);
-    const auto length = JsValue::adopt(jsc_value_object_get_property(string, "length"));
-    if (static_cast<double>(utf16Length(text)) == jsc_value_to_double(length.get())) return text;
-    const GFreeText json(jsc_value_to_json(string, 0));
-    const nlohmann::json parsed = parsePageJson(json ? json.get() : "");
-    return parsed.is_string() ? parsed.get<std::string>() : std::string();
-}
-
-// What the page posted, read member by member as the decision asks.
+// What the page posted, read member by member as the decision asks. The texts that it hands
+// out are held until it goes.
 class PageMessage final : public MessageView {
 public:
     explicit PageMessage(JSCValue* value) : value_(value) {}
@@ -89,14 +77,15 @@ public:
     bool isObject() const override {
         return jsc_value_is_object(value_) && !jsc_value_is_array(value_);
     }
-    std::optional<std::string> text(std::string_view member,
-                                    std::size_t maxBytes) const override {
+    std::optional<std::string_view> text(std::string_view member,
+                                         std::size_t maxBytes) const override {
         const JsValue value = get(member);
         if (!jsc_value_is_string(value.get())) return std::nullopt;
         // Each UTF-16 unit is at least one byte of UTF-8: a longer string is never converted.
         const auto length = JsValue::adopt(jsc_value_object_get_property(value.get(), "length"));
-        if (jsc_value_to_double(length.get()) > static_cast<double>(maxBytes)) return std::nullopt;
-        std::string text = textOf(value.get());
+        const double units = jsc_value_to_double(length.get());
+        if (units > static_cast<double>(maxBytes)) return std::nullopt;
+        const std::string_view text = textOf(value.get(), units);
         if (text.size() > maxBytes) return std::nullopt;
         return text;
     }
@@ -114,7 +103,24 @@ private:
         return JsValue::adopt(jsc_value_object_get_property(value_, std::string(member).c_str()));
     }
 
+    // A string of `units` UTF-16 units as UTF-8, NUL bytes kept. The engine's conversion stops
+    // at a surrogate that is not half of a pair, so a text that comes out shorter than the
+    // string is read again through its JSON form, where such a surrogate is an escape that
+    // reads as U+FFFD.
+    std::string_view textOf(JSCValue* string, double units) const {
+        GBytes* bytes = held_.emplace_back(jsc_value_to_string_as_bytes(string)).get();
+        gsize size = 0;
+        const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+        const std::string_view text(data != nullptr ? data : "", size);
+        if (static_cast<double>(utf16Length(text)) == units) return text;
+        const GFreeText json(jsc_value_to_json(string, 0));
+        const nlohmann::json parsed = parsePageJson(json ? json.get() : "");
+        return rewritten_.emplace_back(parsed.is_string() ? parsed.get<std::string>() : "");
+    }
+
     JSCValue* value_;
+    mutable std::vector<GBytesPtr> held_;
+    mutable std::deque<std::string> rewritten_;  // a deque keeps its elements in place
 };
 
 JsValue jsString(JSCContext* context, std::string_view text) {
@@ -214,7 +220,7 @@ gboolean AppWindow::answerMessage(WebKitUserContentManager*, JSCValue* message,
     const PageContext page{self.label_, self.label_, uri != nullptr ? uri : ""};
     DecidedMessage decided = decideMessage(PageMessage(message), self.bridge_.key, page,
                                            self.bridge_.authority);
-    std::optional<Answer> answer = answerFor(decided, self.bridge_.groups);
+    std::optional<Answer> answer = answerFor(std::move(decided), self.bridge_.groups);
     if (!answer) {
         std::fprintf(stderr, "%s\n", std::get<Dropped>(decided.decision).reason.c_str());
         return FALSE;

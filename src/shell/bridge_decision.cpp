@@ -85,13 +85,24 @@ quorvane::PageOrigin::Kind classifyPage(std::string_view pageUrl) {
     return quorvane::PageOrigin::Kind::Remote;
 }
 
-std::string refusalText(std::string_view command) {
-    return "Command " + std::string(command) + " not allowed by ACL";
+namespace {
+
+// "Command <command><end>", made in one allocation: a command may be megabytes long.
+std::string commandText(std::string_view command, std::string_view end) {
+    constexpr std::string_view start = "Command ";
+    std::string text;
+    text.reserve(start.size() + command.size() + end.size());
+    text.append(start).append(command).append(end);
+    return text;
 }
 
-std::string notFoundText(std::string_view command) {
-    return "Command " + std::string(command) + " not found";
+}  // namespace
+
+std::string refusalText(std::string_view command) {
+    return commandText(command, " not allowed by ACL");
 }
+
+std::string notFoundText(std::string_view command) { return commandText(command, " not found"); }
 
 nlohmann::json parsePageJson(std::string_view json) {
     nlohmann::json value = nlohmann::json::parse(json, nullptr, false);
@@ -124,12 +135,12 @@ const nlohmann::json* JsonMessage::find(std::string_view member) const {
     return found == value_.end() ? nullptr : &*found;
 }
 
-std::optional<std::string> JsonMessage::text(std::string_view member,
-                                             std::size_t maxBytes) const {
+std::optional<std::string_view> JsonMessage::text(std::string_view member,
+                                                  std::size_t maxBytes) const {
     asked_.push_back("text:" + std::string(member));
     const nlohmann::json* value = find(member);
     if (value == nullptr || !value->is_string()) return std::nullopt;
-    const auto& text = value->get_ref<const std::string&>();
+    std::string_view text = value->get_ref<const std::string&>();
     if (text.size() > maxBytes) return std::nullopt;
     return text;
 }
@@ -153,14 +164,17 @@ DecidedMessage decideMessage(const MessageView& message, std::string_view runKey
     };
     if (!message.isObject()) return dropped(notBridgeCommand);
     // The key first: a message without it costs nothing more. A longer text is never read.
-    const std::optional<std::string> key = message.text("key", runKey.size());
+    const std::optional<std::string_view> key = message.text("key", runKey.size());
     if (!key || !sameKey(*key, runKey)) return dropped(keyMismatch);
-    std::optional<std::string> read = message.text("command", std::string::npos);
+    const std::optional<std::string_view> read = message.text("command", std::string::npos);
     if (!read || !message.has("args")) return dropped(notBridgeCommand);
-    const std::string& command = *read;
-    auto decided = [&](Decision decision, bool withArgs) {
-        return DecidedMessage{std::move(decision), std::move(*read),
-                              withArgs ? message.data("args") : nlohmann::json()};
+    const std::string_view command = *read;
+    // A refusal or a not-found answer carries the command in its text; only a command that runs
+    // keeps it, and its arguments, beside the decision.
+    auto decided = [&](Decision decision, bool runs) {
+        return runs ? DecidedMessage{std::move(decision), std::string(command),
+                                     message.data("args")}
+                    : DecidedMessage{std::move(decision), {}, nullptr};
     };
     if (command == channelFetchCommand) return decided(Exempt{}, true);
 

@@ -60,7 +60,7 @@ using Decision = std::variant<Dropped, Refused, NotFound, Exempt, Allowed>;
 
 struct DecidedMessage {
     Decision decision;
-    std::string command;  // as the page sent it (empty for a dropped message)
+    std::string command;  // as the page sent it, for a command that runs (else empty)
     nlohmann::json args;  // the message's arguments, for a command that runs
 };
 
@@ -73,9 +73,10 @@ public:
     // A plain object (an array is none).
     virtual bool isObject() const = 0;
     // The member's text (UTF-8, NUL bytes kept, a lone surrogate as U+FFFD) when it is a string
-    // of at most `maxBytes` bytes; nothing when it is absent, no string or longer.
-    virtual std::optional<std::string> text(std::string_view member,
-                                            std::size_t maxBytes) const = 0;
+    // of at most `maxBytes` bytes; nothing when it is absent, no string or longer. The text
+    // stays valid as long as the view.
+    virtual std::optional<std::string_view> text(std::string_view member,
+                                                 std::size_t maxBytes) const = 0;
     // Whether the member is there with a value (undefined counts as absent).
     virtual bool has(std::string_view member) const = 0;
     // The member as JSON data; null when it cannot be read as JSON.
@@ -93,7 +94,8 @@ public:
     explicit JsonMessage(std::string_view json);
 
     bool isObject() const override;
-    std::optional<std::string> text(std::string_view member, std::size_t maxBytes) const override;
+    std::optional<std::string_view> text(std::string_view member,
+                                         std::size_t maxBytes) const override;
     bool has(std::string_view member) const override;
     nlohmann::json data(std::string_view member) const override;
 

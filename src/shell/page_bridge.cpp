@@ -21,6 +21,7 @@ constexpr std::string_view scriptBeforeKey = R"js((function () {
   var handler = handlers && handlers.vane;
   if (!handler) return;
   var post = handler.postMessage;
+  var clone = window.structuredClone;
   var apply = Reflect.apply;
   var then = Promise.prototype.then;
   var PromiseConstructor = Promise;
@@ -42,10 +43,13 @@ constexpr std::string_view scriptAfterKey = R"js(";
   function invoke(command, args) {
     return new PromiseConstructor(function (resolve, reject) {
       if (typeof command !== "string") return reject("invoke: the command must be a string");
-      var message = { command: command, args: args === undefined ? {} : args, key: key };
+      // What the engine cannot copy (a function, a symbol, a value holding one) it would not
+      // deliver either, and the call would never settle. The copy, which is plain data, is
+      // what is sent: a getter of the page's runs once, here.
       var sent;
       try {
-        sent = apply(post, handler, [message]);
+        var data = args === undefined ? {} : apply(clone, window, [args]);
+        sent = apply(post, handler, [{ command: command, args: data, key: key }]);
       } catch (error) {
         return reject("invoke: the arguments cannot be sent");
       }
