@@ -4,8 +4,9 @@ script message with reply, answering each message with a text as long as the cli
 under one Xvfb, against a panel page served on 127.0.0.1.
 
 The page posts keyed 1 MiB commands through window.__vaneBridge.invoke without awaiting them, for
---seconds; then it times one more call, from the moment it stopped posting to that call's
-answer. For each program, fresh home and browsing profile each:
+--seconds, at --rate calls a second (the same flood for both programs; with 0, as fast as each
+page can post, which makes the faster program's page post more); then it times one more call,
+from the moment it stopped posting to that call's answer. For each program, fresh home and browsing profile each:
   peak RSS      VmHWM of the program's own process (the UI process) and of its web process
   RSS before    VmRSS of the UI process once the page has loaded, before the flood
   call after    from the end of the flood to the answer of the next call
@@ -59,6 +60,7 @@ window.addEventListener("load", async () => {
   }
   const ended = performance.now();
   const answeredAtEnd = counts.answered;
+  tell("flooded", {...counts, floodMs: ended - started});
   let probe;
   try {
     probe = {resolved: await bridge.invoke("after_flood", {})};
@@ -130,27 +132,35 @@ class Flood:
         mark = len(self.server.reports)
         program = self.harness.Client([binary], env, folder, kind)
         try:
-            self._report("ready", mark, program)
+            self._report("ready", mark, program, RUN_TIMEOUT)
             window = self.harness.wait_for(self.probe.windows, 30, f"the {kind}'s window")[0]
             time.sleep(1)
             before = kib_field(f"/proc/{program.pid}/status", "VmRSS")
             self.go.set()
-            flood = self._report("flood", mark, program)
+            flooded = self._report("flooded", mark, program, self.args.seconds + RUN_TIMEOUT)
+            # A client that is far behind may not answer the next call for minutes: its time is
+            # then reported as longer than the wait.
+            flood = self._report("flood", mark, program, self.args.patience, missing_ok=True)
+            if flood is None:
+                flood = {**flooded, "answeredAtEnd": flooded["answered"], "probe": None,
+                         "probeMs": None}
             figures = peaks(program.pid)
             figures["ui_rss_before"] = before
             figures["ui_rss_after"] = kib_field(f"/proc/{program.pid}/status", "VmRSS")
             closed = time.monotonic()
             self.probe.close(window)
-            status = program.wait(RUN_TIMEOUT, f"the {kind} to end after WM_DELETE_WINDOW")
-            figures["close_ms"] = (time.monotonic() - closed) * 1000
-            figures["status"] = status
+            try:
+                figures["status"] = program.wait(self.args.patience)
+                figures["close_ms"] = (time.monotonic() - closed) * 1000
+            except AssertionError:
+                figures["status"] = figures["close_ms"] = None
             figures.update(flood)
             return figures
         finally:
             program.stop()
 
-    def _report(self, kind, mark, program):
-        deadline = time.monotonic() + RUN_TIMEOUT + self.args.seconds
+    def _report(self, kind, mark, program, timeout, missing_ok=False):
+        deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             with self.server.changed:
                 for report in self.server.reports[mark:]:
@@ -159,6 +169,8 @@ class Flood:
                 self.server.changed.wait(0.2)
             if not program.running():
                 break
+        if missing_ok and program.running():
+            return None
         raise RuntimeError(f"no report {kind!r} from the page "
                            f"(program {'running' if program.running() else 'ended'})\n"
                            f"{program.stderr()[-2000:]}")
@@ -174,10 +186,13 @@ def main():
     parser.add_argument("--harness", required=True,
                         help="folder of the end-to-end tests' harness module")
     parser.add_argument("--seconds", type=float, default=20, help="length of the flood")
-    parser.add_argument("--burst", type=int, default=4,
-                        help="calls posted per turn of the page's event loop (default 4)")
-    parser.add_argument("--rate", type=float, default=0,
-                        help="calls posted per second (default 0: as fast as the page can)")
+    parser.add_argument("--burst", type=int, default=1,
+                        help="calls posted per turn of the page's event loop (default 1)")
+    parser.add_argument("--rate", type=float, default=40,
+                        help="calls posted per second, the same for both programs (default 40; "
+                             "0: as fast as each page can post)")
+    parser.add_argument("--patience", type=float, default=120,
+                        help="seconds to wait for the call after the flood and for the exit")
     parser.add_argument("--json", help="also write the figures to this file")
     args = parser.parse_args()
     for name in ("client", "floor", "xprobe"):
@@ -205,6 +220,11 @@ def main():
     print(f"{'':42} {'client':>10} {'floor':>10} {'client/floor':>13}")
     for label, key, form in rows:
         c, f = results["client"][key], results["floor"][key]
+        if c is None or f is None:
+            shown = [f"> {args.patience * 1000:.0f}" if v is None else form.format(v)
+                     for v in (c, f)]
+            print(f"{label:42} {shown[0]:>10} {shown[1]:>10}")
+            continue
         if key.endswith("rss") or key.endswith("before"):
             c, f = c / 1024, f / 1024
         print(f"{label:42} {form.format(c):>10} {form.format(f):>10} "

@@ -114,10 +114,11 @@ nlohmann::json parsePageJson(std::string_view json) {
 
 std::size_t utf16Length(std::string_view utf8) {
     std::size_t units = 0;
+    // Without branches, so that the loop over a text of megabytes is vectorised.
     for (const char c : utf8) {
         const auto byte = static_cast<unsigned char>(c);
-        if ((byte & 0xC0) != 0x80) ++units;  // a lead byte
-        if (byte >= 0xF0) ++units;           // of a character outside the BMP: a pair
+        units += static_cast<std::size_t>((byte & 0xC0) != 0x80);  // a lead byte
+        units += static_cast<std::size_t>(byte >= 0xF0);  // outside the BMP: a pair
     }
     return units;
 }
