@@ -48,7 +48,7 @@ constexpr std::string_view scriptAfterKey = R"js(";
       // what is sent: a getter of the page's runs once, here.
       var sent;
       try {
-        var data = args === undefined ? {} : apply(clone, window, [args]);
+        var data = args === undefined ? {} : clone ? apply(clone, window, [args]) : args;
         sent = apply(post, handler, [{ command: command, args: data, key: key }]);
       } catch (error) {
         return reject("invoke: the arguments cannot be sent");
