@@ -6,7 +6,9 @@
  *
  * Built with FLOOR_BRIDGE it is the floor of the bridge's round trip as well: the page gets a
  * window.__vaneBridge.invoke that posts to a script message handler "vane", which answers every
- * message at once with a fixed refusal, without reading it. */
+ * message at once with a fixed refusal, without reading it. Built with FLOOR_BRIDGE_SIZED as well, it
+ * answers each message with a text as long as the client's refusal ("Command ", the command, " not
+ * allowed by ACL"), read straight off the message, so that under a flood both carry the same bytes. */
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -24,12 +26,41 @@ static const char bridge_script[] =
     "      .then(function (reply) { throw reply.error; });"
     "}});";
 
+#ifdef FLOOR_BRIDGE_SIZED
+static JSCValue* sized_refusal(JSCValue* message) {
+  JSCContext* context = jsc_value_get_context(message);
+  JSCValue* command = jsc_value_object_get_property(message, "command");
+  GBytes* text = jsc_value_to_string_as_bytes(command);
+  g_object_unref(command);
+  gsize size = 0;
+  const guint8* bytes = g_bytes_get_data(text, &size);
+  static const char before[] = "Command ";
+  static const char after[] = " not allowed by ACL";
+  GByteArray* refusal = g_byte_array_sized_new((guint)(size + sizeof before + sizeof after));
+  g_byte_array_append(refusal, (const guint8*)before, sizeof before - 1);
+  if (size > 0) g_byte_array_append(refusal, bytes, (guint)size);
+  g_byte_array_append(refusal, (const guint8*)after, sizeof after - 1);
+  g_bytes_unref(text);
+  GBytes* joined = g_byte_array_free_to_bytes(refusal);
+  JSCValue* error = jsc_value_new_string_from_bytes(context, joined);
+  g_bytes_unref(joined);
+  JSCValue* value = jsc_value_new_object(context, NULL, NULL);
+  jsc_value_object_set_property(value, "error", error);
+  g_object_unref(error);
+  return value;
+}
+#endif
+
 static gboolean answer(WebKitUserContentManager* manager, JSCValue* message,
                        WebKitScriptMessageReply* reply, gpointer data) {
   (void)manager;
   (void)data;
+#ifdef FLOOR_BRIDGE_SIZED
+  JSCValue* value = sized_refusal(message);
+#else
   JSCValue* value =
       jsc_value_new_from_json(jsc_value_get_context(message), "{\"error\":\"refused\"}");
+#endif
   webkit_script_message_reply_return_value(reply, value);
   g_object_unref(value);
   return TRUE;

@@ -61,8 +61,8 @@ void commandAuthorityResolve(benchmark::State& state) {
 }
 BENCHMARK(commandAuthorityResolve);
 
-// What the shell decides about one message of the hosted panel's page: parse it, check the run's
-// key, classify the page and ask the authority.
+// What the shell decides about one message of the hosted panel's page, read from its JSON text:
+// parse it, check the run's key, classify the page and ask the authority.
 void bridgeDecision(benchmark::State& state) {
   const AppContext context = buildAppContext(embeddedAssetTable());
   const std::string key(64, 'a');
@@ -70,12 +70,12 @@ void bridgeDecision(benchmark::State& state) {
       R"({"command":"plugin:app|version","args":{},"key":")" + key + R"("})";
   const vane::PageContext page{"main", "main", "https://painel.quorvane.com/?desktop=1"};
   for (auto _ : state) {
-    vane::DecidedMessage decided = vane::decideMessage(message, key, page,
+    vane::DecidedMessage decided = vane::decideMessage(vane::JsonMessage(message), key, page,
                                                        context.commandAuthority);
     benchmark::DoNotOptimize(decided);
   }
   const vane::DecidedMessage decided =
-      vane::decideMessage(message, key, page, context.commandAuthority);
+      vane::decideMessage(vane::JsonMessage(message), key, page, context.commandAuthority);
   if (!std::holds_alternative<vane::Refused>(decided.decision)) {
     state.SkipWithError("the message was not refused");
   }

@@ -33,14 +33,17 @@ import threading
 import time
 import urllib.parse
 
-PAGE = """<!doctype html>
+# The start of every bench page: a panel page with nothing in it but its script.
+PAGE_HEAD = """<!doctype html>
 <html lang="pt-BR">
 <head><meta charset="utf-8"><title>Quorvane</title></head>
 <body>
 <p>Quorvane</p>
 <script>
 "use strict";
-const CALLS = %(calls)d;
+"""
+
+PAGE = PAGE_HEAD + """const CALLS = %(calls)d;
 const SETTLE_MS = %(settle)d;
 async function timeBridge(bridge) {
   const times = [];
@@ -156,6 +159,17 @@ def memory_of(pid):
             "tree_pss": tree_pss, "processes": sorted(names)}
 
 
+def fresh_environment(display, folder):
+    """The environment of one run: the display, and a fresh home and XDG folders in `folder`."""
+    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "DISPLAY": display, "LANG": "C.UTF-8"}
+    for variable, name in (("HOME", "home"), ("XDG_DATA_HOME", "data"),
+                           ("XDG_CACHE_HOME", "cache"), ("XDG_CONFIG_HOME", "config"),
+                           ("XDG_RUNTIME_DIR", "runtime")):
+        env[variable] = os.path.join(folder, name)
+        os.makedirs(env[variable], mode=0o700)
+    return env
+
+
 class Run:
     """What the server saw of one program's run."""
 
@@ -244,14 +258,7 @@ class Bench:
         self.stack.callback(self.server.stop)
 
     def environment(self, folder):
-        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "DISPLAY": self.xvfb.display,
-               "LANG": "C.UTF-8"}
-        for variable, name in (("HOME", "home"), ("XDG_DATA_HOME", "data"),
-                               ("XDG_CACHE_HOME", "cache"), ("XDG_CONFIG_HOME", "config"),
-                               ("XDG_RUNTIME_DIR", "runtime")):
-            env[variable] = os.path.join(folder, name)
-            os.makedirs(env[variable], mode=0o700)
-        return env
+        return fresh_environment(self.xvfb.display, folder)
 
     def run(self, kind, index):
         """One run of the client or the floor, each with a fresh home and browsing profile."""

@@ -11,9 +11,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "ascii.hpp"
 #include "bridge_decision.hpp"
@@ -129,6 +131,24 @@ Expected::Kind kindOf(const vane::Decision& decision) {
     return Expected::Kind::Dropped;
 }
 
+// The command that a decision's answer carries.
+std::string commandIn(const vane::Decision& decision) {
+    constexpr std::size_t start = std::string_view("Command ").size();
+    const auto between = [&](const std::string& text, std::string_view end) {
+        return text.size() >= start + end.size() && text.ends_with(end)
+                   ? text.substr(start, text.size() - start - end.size())
+                   : std::string();
+    };
+    if (const auto* refused = std::get_if<vane::Refused>(&decision)) {
+        return between(refused->text, " not allowed by ACL");
+    }
+    if (const auto* notFound = std::get_if<vane::NotFound>(&decision)) {
+        return between(notFound->text, " not found");
+    }
+    if (std::holds_alternative<vane::Exempt>(decision)) return std::string(vane::channelFetchCommand);
+    return {};
+}
+
 // Local: "vane://localhost" in any case, then the end or "/", "?" or "#" (no user part, no port),
 // whatever the rest holds.
 PageOrigin::Kind expectedOrigin(std::string_view url) {
@@ -144,10 +164,9 @@ PageOrigin::Kind expectedOrigin(std::string_view url) {
 // exactly that text.
 template <class Kind>
 void checkRejected(const vane::DecidedMessage& decided, const std::optional<vane::Answer>& answer,
-                   const std::string& command, const std::string& text) {
+                   const std::string& text) {
     const auto* decision = std::get_if<Kind>(&decided.decision);
     FUZZ_CHECK(decision != nullptr);
-    FUZZ_CHECK(decided.command == command);
     FUZZ_CHECK(decision->text == text);
     FUZZ_CHECK(answer.has_value() && std::holds_alternative<vane::Rejected>(*answer));
     FUZZ_CHECK(std::get<vane::Rejected>(*answer).text == text);
@@ -170,18 +189,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(origin == expectedOrigin(url));
 
     const vane::PageContext page{"main", "main", url};
-    const vane::DecidedMessage decided =
-        vane::decideMessage(messageJson, runKey, page, shell().authority);
+    const vane::JsonMessage view(messageJson);
+    const vane::DecidedMessage decided = vane::decideMessage(view, runKey, page, shell().authority);
     // A lone surrogate's escape (which a page's JSON serialisation writes for a JavaScript string
     // that holds one) reads as U+FFFD in the shell, where the oracle's parser refuses the text:
     // for such messages only the answer's agreement with the decision is checked.
     const Expected expected = holdsSurrogateEscape(messageJson)
-                                  ? Expected{kindOf(decided.decision), decided.command}
+                                  ? Expected{kindOf(decided.decision), commandIn(decided.decision)}
                                   : expectedFor(messageJson, origin);
     const std::optional<vane::Answer> answer = vane::answerFor(decided, shell().groups);
 
     // Nothing is granted, so nothing is ever allowed.
     FUZZ_CHECK(!std::holds_alternative<vane::Allowed>(decided.decision));
+    // The message costs what its answer needs: the key is asked for first, the command only with
+    // the run's key, and the arguments become data only for the channel fetch.
+    const std::vector<std::string>& asked = view.asked();
+    FUZZ_CHECK(!asked.empty() && asked[0] == "object");
+    FUZZ_CHECK(asked.size() < 2 || asked[1] == "text:key");
+    const bool keyed = asked.size() > 2;
+    FUZZ_CHECK(!keyed || asked[2] == "text:command");
+    FUZZ_CHECK(keyed || expected.kind == Expected::Kind::Dropped || holdsSurrogateEscape(messageJson));
+    const bool readArgs = std::find(asked.begin(), asked.end(), "data:args") != asked.end();
+    FUZZ_CHECK(readArgs == std::holds_alternative<vane::Exempt>(decided.decision));
 
     switch (expected.kind) {
     case Expected::Kind::Dropped: {
@@ -196,11 +225,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
     }
     case Expected::Kind::Refused:
-        checkRejected<vane::Refused>(decided, answer, expected.command,
+        checkRejected<vane::Refused>(decided, answer,
                                      "Command " + expected.command + " not allowed by ACL");
         break;
     case Expected::Kind::NotFound:
-        checkRejected<vane::NotFound>(decided, answer, expected.command,
+        checkRejected<vane::NotFound>(decided, answer,
                                       "Command " + expected.command + " not found");
         break;
     case Expected::Kind::Exempt:

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Reproduces every figure of the README's Performance section: builds the default preset, runs
 # the micro-benchmarks, then the start-up harness (20 rounds of the client, the floor and the
-# bridge floor, alternating under one Xvfb). Extra arguments go to the harness (for example
-# --runs 30). The figures are also written to build/default/bench/micro.json and figures.json.
+# bridge floor, alternating under one Xvfb), then the flood bench (bench/flood.py). Extra arguments
+# go to the start-up harness (for example --runs 30). The figures are also written to
+# build/default/bench/micro.json, figures.json and flood.json.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 "$here/setup.sh"
@@ -14,3 +15,7 @@ cd "$here/../build/default/bench"
 echo
 mapfile -t startup < startup-command.txt
 "${startup[@]}" --runs 20 --json figures.json "$@"
+echo
+# The bridge flood: the client and the sized bridge floor, 20 s of keyed 1 MiB commands each.
+mapfile -t flood < flood-command.txt
+"${flood[@]}" --seconds 20 --json flood.json

@@ -1,6 +1,8 @@
 #include "app_window.hpp"
 
 #include <cmath>
+#include <deque>
+#include <vector>
 
 #include "bridge_decision.hpp"
 #include "page_bridge.hpp"
@@ -63,14 +65,83 @@ std::string firstAddress(const quorvane::WindowUrl& url) {
     return {};
 }
 
-std::string replyJson(const Answer& answer) {
-    nlohmann::json reply;
-    if (const auto* resolved = std::get_if<Resolved>(&answer)) {
-        reply = {{"ok", true}, {"value", resolved->value}};
-    } else {
-        reply = {{"error", std::get<Rejected>(answer).text}};
+using JsValue = GObjectPtr<JSCValue>;
+
+// What the page posted, read member by member as the decision asks. The texts that it hands
+// out are held until it goes.
+class PageMessage final : public MessageView {
+public:
+    explicit PageMessage(JSCValue* value) : value_(value) {}
+
+    bool isObject() const override {
+        return jsc_value_is_object(value_) && !jsc_value_is_array(value_);
     }
-    return reply.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    std::optional<std::string_view> text(std::string_view member,
+                                         std::size_t maxBytes) const override {
+        const JsValue value = get(member);
+        if (!jsc_value_is_string(value.get())) return std::nullopt;
+        // Each UTF-16 unit is at least one byte of UTF-8: a longer string is never converted.
+        const auto length = JsValue::adopt(jsc_value_object_get_property(value.get(), "length"));
+        const double units = jsc_value_to_double(length.get());
+        if (units > static_cast<double>(maxBytes)) return std::nullopt;
+        const std::string_view text = textOf(value.get(), units);
+        if (text.size() > maxBytes) return std::nullopt;
+        return text;
+    }
+    bool has(std::string_view member) const override {
+        return !jsc_value_is_undefined(get(member).get());
+    }
+    nlohmann::json data(std::string_view member) const override {
+        const GFreeText json(jsc_value_to_json(get(member).get(), 0));
+        nlohmann::json value = parsePageJson(json ? json.get() : "");
+        return value.is_discarded() ? nlohmann::json() : value;
+    }
+
+private:
+    JsValue get(std::string_view member) const {
+        return JsValue::adopt(jsc_value_object_get_property(value_, std::string(member).c_str()));
+    }
+
+    // A string of `units` UTF-16 units as UTF-8, NUL bytes kept. The engine's conversion stops
+    // at a surrogate that is not half of a pair, so a text that comes out shorter than the
+    // string is read again through its JSON form, where such a surrogate is an escape that
+    // reads as U+FFFD.
+    std::string_view textOf(JSCValue* string, double units) const {
+        GBytes* bytes = held_.emplace_back(jsc_value_to_string_as_bytes(string)).get();
+        gsize size = 0;
+        const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+        const std::string_view text(data != nullptr ? data : "", size);
+        if (static_cast<double>(utf16Length(text)) == units) return text;
+        const GFreeText json(jsc_value_to_json(string, 0));
+        const nlohmann::json parsed = parsePageJson(json ? json.get() : "");
+        return rewritten_.emplace_back(parsed.is_string() ? parsed.get<std::string>() : "");
+    }
+
+    JSCValue* value_;
+    mutable std::vector<GBytesPtr> held_;
+    mutable std::deque<std::string> rewritten_;  // a deque keeps its elements in place
+};
+
+JsValue jsString(JSCContext* context, std::string_view text) {
+    const GBytesPtr bytes(g_bytes_new_static(text.data(), text.size()));
+    return JsValue::adopt(jsc_value_new_string_from_bytes(context, bytes.get()));
+}
+
+// {ok: true, value} or {error: "<text>"}, from which the page's script settles the call.
+JsValue replyValue(JSCContext* context, const Answer& answer) {
+    auto reply = JsValue::adopt(jsc_value_new_object(context, nullptr, nullptr));
+    if (const auto* resolved = std::get_if<Resolved>(&answer)) {
+        const auto ok = JsValue::adopt(jsc_value_new_boolean(context, TRUE));
+        const std::string json =
+            resolved->value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        const auto value = JsValue::adopt(jsc_value_new_from_json(context, json.c_str()));
+        jsc_value_object_set_property(reply.get(), "ok", ok.get());
+        jsc_value_object_set_property(reply.get(), "value", value.get());
+    } else {
+        const auto error = jsString(context, std::get<Rejected>(answer).text);
+        jsc_value_object_set_property(reply.get(), "error", error.get());
+    }
+    return reply;
 }
 
 }  // namespace
@@ -140,23 +211,22 @@ void AppWindow::destroyed(GtkWidget*, gpointer window) {
 }
 
 // A message that is not a bridge message with the run's key gets no answer: the handler leaves
-// the reply alone (WebKit settles it with undefined) and reports the mismatch on one line.
+// the reply alone (WebKit settles it with undefined) and reports the mismatch to the shell's
+// drop log, which keeps such lines to a few a second.
 gboolean AppWindow::answerMessage(WebKitUserContentManager*, JSCValue* message,
                                   WebKitScriptMessageReply* reply, gpointer window) {
     const auto& self = *static_cast<const AppWindow*>(window);
-    GFreeText json(jsc_value_to_json(message, 0));
     const char* uri = webkit_web_view_get_uri(self.webView_.get());
     const PageContext page{self.label_, self.label_, uri != nullptr ? uri : ""};
-    DecidedMessage decided = decideMessage(json ? json.get() : "", self.bridge_.key, page,
+    DecidedMessage decided = decideMessage(PageMessage(message), self.bridge_.key, page,
                                            self.bridge_.authority);
-    std::optional<Answer> answer = answerFor(decided, self.bridge_.groups);
-    if (!answer) {
-        self.bridge_.drops.dropped(std::get<Dropped>(decided.decision).reason);
+    if (const auto* dropped = std::get_if<Dropped>(&decided.decision)) {
+        self.bridge_.drops.dropped(dropped->reason);
         return FALSE;
     }
-    const std::string text = replyJson(*answer);
-    const auto value = GObjectPtr<JSCValue>::adopt(
-        jsc_value_new_from_json(jsc_value_get_context(message), text.c_str()));
+    std::optional<Answer> answer = answerFor(std::move(decided), self.bridge_.groups);
+    if (!answer) return FALSE;
+    const JsValue value = replyValue(jsc_value_get_context(message), *answer);
     webkit_script_message_reply_return_value(reply, value.get());
     return TRUE;
 }

@@ -60,31 +60,10 @@ std::string withLoneSurrogatesReplaced(std::string_view json) {
     return out;
 }
 
-struct Message {
-    std::string command;
-    nlohmann::json args;
-};
-
-std::variant<Message, Dropped> readMessage(std::string_view json, std::string_view runKey) {
-    nlohmann::json message = nlohmann::json::parse(json, nullptr, false);
-    if (message.is_discarded()) {
-        message = nlohmann::json::parse(withLoneSurrogatesReplaced(json), nullptr, false);
-    }
-    if (!message.is_object()) {
-        return Dropped{"vane: dropped a page message that is not a bridge command"};
-    }
-    auto key = message.find("key");
-    if (key == message.end() || !key->is_string() ||
-        !sameKey(key->get_ref<const std::string&>(), runKey)) {
-        return Dropped{"vane: dropped a page message whose bridge key does not match this run's"};
-    }
-    auto command = message.find("command");
-    auto args = message.find("args");
-    if (command == message.end() || !command->is_string() || args == message.end()) {
-        return Dropped{"vane: dropped a page message that is not a bridge command"};
-    }
-    return Message{command->get<std::string>(), std::move(*args)};
-}
+constexpr std::string_view notBridgeCommand =
+    "vane: dropped a page message that is not a bridge command";
+constexpr std::string_view keyMismatch =
+    "vane: dropped a page message whose bridge key does not match this run's";
 
 // "plugin:<group>|<command>"; nothing when the text has no "|".
 std::optional<std::pair<std::string, std::string>> splitGroupCommand(std::string_view command) {
@@ -101,24 +80,97 @@ quorvane::PageOrigin::Kind classifyPage(std::string_view pageUrl) {
                                      : quorvane::PageOrigin::Kind::Remote;
 }
 
+namespace {
+
+// "Command <command><end>", made in one allocation: a command may be megabytes long.
+std::string commandText(std::string_view command, std::string_view end) {
+    constexpr std::string_view start = "Command ";
+    std::string text;
+    text.reserve(start.size() + command.size() + end.size());
+    text.append(start).append(command).append(end);
+    return text;
+}
+
+}  // namespace
+
 std::string refusalText(std::string_view command) {
-    return "Command " + std::string(command) + " not allowed by ACL";
+    return commandText(command, " not allowed by ACL");
 }
 
-std::string notFoundText(std::string_view command) {
-    return "Command " + std::string(command) + " not found";
+std::string notFoundText(std::string_view command) { return commandText(command, " not found"); }
+
+nlohmann::json parsePageJson(std::string_view json) {
+    nlohmann::json value = nlohmann::json::parse(json, nullptr, false);
+    if (value.is_discarded()) {
+        value = nlohmann::json::parse(withLoneSurrogatesReplaced(json), nullptr, false);
+    }
+    return value;
 }
 
-DecidedMessage decideMessage(std::string_view messageJson, std::string_view runKey,
+std::size_t utf16Length(std::string_view utf8) {
+    std::size_t units = 0;
+    // Without branches, so that the loop over a text of megabytes is vectorised.
+    for (const char c : utf8) {
+        const auto byte = static_cast<unsigned char>(c);
+        units += static_cast<std::size_t>((byte & 0xC0) != 0x80);  // a lead byte
+        units += static_cast<std::size_t>(byte >= 0xF0);  // outside the BMP: a pair
+    }
+    return units;
+}
+
+JsonMessage::JsonMessage(std::string_view json) : value_(parsePageJson(json)) {}
+
+bool JsonMessage::isObject() const {
+    asked_.emplace_back("object");
+    return value_.is_object();
+}
+
+const nlohmann::json* JsonMessage::find(std::string_view member) const {
+    if (!value_.is_object()) return nullptr;
+    auto found = value_.find(member);
+    return found == value_.end() ? nullptr : &*found;
+}
+
+std::optional<std::string_view> JsonMessage::text(std::string_view member,
+                                                  std::size_t maxBytes) const {
+    asked_.push_back("text:" + std::string(member));
+    const nlohmann::json* value = find(member);
+    if (value == nullptr || !value->is_string()) return std::nullopt;
+    std::string_view text = value->get_ref<const std::string&>();
+    if (text.size() > maxBytes) return std::nullopt;
+    return text;
+}
+
+bool JsonMessage::has(std::string_view member) const {
+    asked_.push_back("has:" + std::string(member));
+    return find(member) != nullptr;
+}
+
+nlohmann::json JsonMessage::data(std::string_view member) const {
+    asked_.push_back("data:" + std::string(member));
+    const nlohmann::json* value = find(member);
+    return value != nullptr ? *value : nlohmann::json();
+}
+
+DecidedMessage decideMessage(const MessageView& message, std::string_view runKey,
                              const PageContext& page,
                              const quorvane::CommandAuthority& authority) {
-    auto read = readMessage(messageJson, runKey);
-    if (Dropped* dropped = std::get_if<Dropped>(&read)) return {std::move(*dropped), {}, nullptr};
-    Message message = std::get<Message>(std::move(read));
-    const std::string& command = message.command;
-    auto decided = [&](Decision decision, bool withArgs) {
-        return DecidedMessage{std::move(decision), command,
-                              withArgs ? std::move(message.args) : nlohmann::json()};
+    const auto dropped = [](std::string_view reason) {
+        return DecidedMessage{Dropped{std::string(reason)}, {}, nullptr};
+    };
+    if (!message.isObject()) return dropped(notBridgeCommand);
+    // The key first: a message without it costs nothing more. A longer text is never read.
+    const std::optional<std::string_view> key = message.text("key", runKey.size());
+    if (!key || !sameKey(*key, runKey)) return dropped(keyMismatch);
+    const std::optional<std::string_view> read = message.text("command", std::string::npos);
+    if (!read || !message.has("args")) return dropped(notBridgeCommand);
+    const std::string_view command = *read;
+    // A refusal or a not-found answer carries the command in its text; only a command that runs
+    // keeps it, and its arguments, beside the decision.
+    auto decided = [&](Decision decision, bool runs) {
+        return runs ? DecidedMessage{std::move(decision), std::string(command),
+                                     message.data("args")}
+                    : DecidedMessage{std::move(decision), {}, nullptr};
     };
     if (command == channelFetchCommand) return decided(Exempt{}, true);
 

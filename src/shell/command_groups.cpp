@@ -74,22 +74,22 @@ std::vector<std::string_view> CommandGroups::names() const {
     return names;
 }
 
-std::optional<Answer> answerFor(const DecidedMessage& decided, const CommandGroups& groups) {
+std::optional<Answer> answerFor(DecidedMessage&& decided, const CommandGroups& groups) {
     struct Visitor {
         const DecidedMessage& decided;
         const CommandGroups& groups;
 
-        std::optional<Answer> operator()(const Dropped&) const { return std::nullopt; }
-        std::optional<Answer> operator()(const Refused& refused) const {
-            return Rejected{refused.text};
+        std::optional<Answer> operator()(Dropped&) const { return std::nullopt; }
+        std::optional<Answer> operator()(Refused& refused) const {
+            return Rejected{std::move(refused.text)};
         }
-        std::optional<Answer> operator()(const NotFound& notFound) const {
-            return Rejected{notFound.text};
+        std::optional<Answer> operator()(NotFound& notFound) const {
+            return Rejected{std::move(notFound.text)};
         }
-        std::optional<Answer> operator()(const Exempt&) const {
+        std::optional<Answer> operator()(Exempt&) const {
             return callGroup(channelGroupName, "fetch", {});
         }
-        std::optional<Answer> operator()(const Allowed& allowed) const {
+        std::optional<Answer> operator()(Allowed& allowed) const {
             return callGroup(allowed.group, allowed.command, allowed.entries);
         }
 
@@ -103,6 +103,10 @@ std::optional<Answer> answerFor(const DecidedMessage& decided, const CommandGrou
         }
     };
     return std::visit(Visitor{decided, groups}, decided.decision);
+}
+
+std::optional<Answer> answerFor(const DecidedMessage& decided, const CommandGroups& groups) {
+    return answerFor(DecidedMessage(decided), groups);
 }
 
 }  // namespace vane

@@ -21,6 +21,7 @@ constexpr std::string_view scriptBeforeKey = R"js((function () {
   var handler = handlers && handlers.vane;
   if (!handler) return;
   var post = handler.postMessage;
+  var clone = window.structuredClone;
   var apply = Reflect.apply;
   var then = Promise.prototype.then;
   var PromiseConstructor = Promise;
@@ -30,16 +31,30 @@ constexpr std::string_view scriptBeforeKey = R"js((function () {
   var key = ")js";
 
 constexpr std::string_view scriptAfterKey = R"js(";
+  // Every call settles: with the shell's answer, or at once with an error text of its own when
+  // the call cannot be sent or what comes back is no answer.
   function settle(reply, resolve, reject) {
-    if (reply === null || typeof reply !== "object") return;
-    if (reply.ok === true) resolve(reply.value);
-    else if (typeof reply.error === "string") reject(reply.error);
+    if (reply !== null && typeof reply === "object") {
+      if (reply.ok === true) return resolve(reply.value);
+      if (typeof reply.error === "string") return reject(reply.error);
+    }
+    reject("invoke: the shell sent no answer");
   }
   function invoke(command, args) {
     return new PromiseConstructor(function (resolve, reject) {
-      var message = { command: command, args: args === undefined ? {} : args, key: key };
-      var sent = apply(post, handler, [message]);
-      apply(then, sent, [function (reply) { settle(reply, resolve, reject); }, function () {}]);
+      if (typeof command !== "string") return reject("invoke: the command must be a string");
+      // What the engine cannot copy (a function, a symbol, a value holding one) it would not
+      // deliver either, and the call would never settle. The copy, which is plain data, is
+      // what is sent: a getter of the page's runs once, here.
+      var sent;
+      try {
+        var data = args === undefined ? {} : clone ? apply(clone, window, [args]) : args;
+        sent = apply(post, handler, [{ command: command, args: data, key: key }]);
+      } catch (error) {
+        return reject("invoke: the arguments cannot be sent");
+      }
+      apply(then, sent, [function (reply) { settle(reply, resolve, reject); },
+                         function () { reject("invoke: the message did not reach the shell"); }]);
     });
   }
   function ignore() {}

@@ -17,8 +17,9 @@ std::string drawBridgeKey();
 
 // The script injected at document start into every top-level page. It defines
 // window.__vaneBridge (non-enumerable, frozen) whose invoke(command, args) posts
-// {command, args, key} to the handler "vane" and returns a promise that settles with the
-// shell's answer: the value, or the error text as a plain string. The key lives only inside the
+// {command, args, key} to the handler "vane" and returns a promise that always settles: with the
+// shell's answer (the value, or the error text as a plain string), or rejected at once with an
+// error text of its own when the command is not a string or the arguments cannot be sent. The key lives only inside the
 // script's closure. The same script makes elements with the drag-region attribute drag the
 // window on a primary-button press and toggle its maximised state on a double click.
 std::string bridgeStartupScript(std::string_view key);

@@ -92,6 +92,19 @@ BRIDGE_CASES = [
     ("channel fetch", "plugin:__vane_channel__|fetch", ANSWERED, ANSWERED),
 ]
 
+# Calls that invoke cannot send (probe.js makes them): each settles at once, rejected with the
+# bridge script's own text, and never reaches the shell.
+COMMAND_NOT_TEXT = "invoke: the command must be a string"
+ARGS_NOT_SENT = "invoke: the arguments cannot be sent"
+UNSENDABLE_CALLS = [
+    ("number command", COMMAND_NOT_TEXT),
+    ("undefined command", COMMAND_NOT_TEXT),
+    ("String object command", COMMAND_NOT_TEXT),
+    ("function args", ARGS_NOT_SENT),
+    ("symbol args", ARGS_NOT_SENT),
+    ("args holding a function", ARGS_NOT_SENT),
+]
+
 # Messages posted to the message handler directly, past the bridge: none carries the run's key,
 # so none gets an answer (WebKit settles a message without a reply with undefined).
 UNKEYED_MESSAGES = [
@@ -139,6 +152,9 @@ FOREIGN_ASSET_REQUESTS = ["vane://localhost:8080/", "vane://localhost:8080/about
 def bridge_cases(local):
     cases = [{"name": name, "via": "bridge", "command": command, "args": {}, "wait": 5000}
              for name, command, _, _ in BRIDGE_CASES]
+    # Far less time than an answer from the shell may take: these are answered in the page.
+    cases += [{"name": name, "via": "odd", "call": name, "wait": 500}
+              for name, _ in UNSENDABLE_CALLS]
     if local:
         cases += [{"name": f"asset {path}", "via": "fetch", "url": path}
                   for path, _ in ASSET_REQUESTS]
@@ -164,6 +180,10 @@ def check_bridge_answers(results, local):
             expected = repr(text)
         if not ok:
             problems.append(f"{command!r} ({name}): expected {expected}, got {got!r}")
+    for name, text in UNSENDABLE_CALLS:
+        got = results.get(name)
+        if got != {"state": "rejected", "type": "string", "value": text}:
+            problems.append(f"{name}: expected {text!r} at once, got {got!r}")
     check(not problems, "wrong answers of the bridge:\n  " + "\n  ".join(problems))
 
 

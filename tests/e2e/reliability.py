@@ -116,6 +116,7 @@ def scenario_hostile_page(config):
               f"{top['unicodeCommands']}")
         print(f"answers to the panel's other messages: {json.dumps(top['answers'], indent=1)}")
         print(f"commands with lone surrogates: {json.dumps(top['lossyAnswers'])}")
+        print(f"commands that are not strings: {json.dumps(top['oddAnswers'])}")
         print(f"arguments nested deeper than the engine carries: "
               f"{json.dumps(top['beyondEngine'])}")
         print(f"iframe: bridge {frame_ready['bridgePresent']}, handler "
@@ -136,6 +137,8 @@ def scenario_hostile_page(config):
               f"first: {json.dumps(top['keyedWrong'], indent=1)}")
         check(set(top["lossyAnswers"]) == {"refusal text, lone surrogates as U+FFFD"},
               f"commands with lone surrogates got {top['lossyAnswers']}")
+        check(set(top["oddAnswers"]) == {"rejected: " + e2e.COMMAND_NOT_TEXT},
+              f"calls whose command is not a string got {top['oddAnswers']}")
         check(top["capturedKey"] is None, "the page read the bridge key off the message handler")
         check(after <= RSS_GROWTH_LIMIT * before,
               f"the client's memory grew from {before} KiB to {after} KiB")

@@ -31,7 +31,8 @@ std::string message(std::string_view command, std::string_view key = runKey,
 std::string settle(std::string_view json, std::string_view url,
                    const CommandAuthority& authority) {
     static const CommandGroups groups = CommandGroups::builtIn({});
-    const DecidedMessage decided = decideMessage(json, runKey, {"main", "main", url}, authority);
+    const DecidedMessage decided =
+        decideMessage(JsonMessage(json), runKey, {"main", "main", url}, authority);
     const std::optional<Answer> answer = answerFor(decided, groups);
     if (!answer) return "dropped";
     if (const auto* rejected = std::get_if<Rejected>(&*answer)) return "rejected: " + rejected->text;
@@ -117,8 +118,8 @@ TEST(BridgeAnswers, MessagesWithoutTheRunsKeyAreDropped) {
     for (const std::string& json : messages) {
         for (std::string_view url : {panelUrl, localUrl}) {
             EXPECT_EQ(settle(json, url, authority), "dropped") << json;
-            const DecidedMessage decided = decideMessage(json, runKey, {"main", "main", url},
-                                                         authority);
+            const DecidedMessage decided =
+                decideMessage(JsonMessage(json), runKey, {"main", "main", url}, authority);
             const std::string& reason = std::get<Dropped>(decided.decision).reason;
             EXPECT_EQ(reason.find('\n'), std::string::npos);
             EXPECT_EQ(reason.find(runKey), std::string::npos);
@@ -159,6 +160,82 @@ TEST(BridgeAnswers, LoneSurrogatesInTheMessageReadAsReplacementCharacters) {
     }
 }
 
+// The key is compared before anything else of a message is read: without it, a message costs
+// no conversion of its command or its arguments, however large they are.
+TEST(BridgeCost, WithoutTheRunsKeyNeitherCommandNorArgsAreRead) {
+    const CommandAuthority authority(quorvane::buildPermissionCatalogue(), ResolvedAccessTable{});
+    const std::string big(1 << 20, 'c');
+    const std::vector<std::string> messages = {
+        message(big, "wrong"),
+        message("plugin:window|title", runKey + "a"),
+        message("plugin:window|title", runKey.substr(1)),
+        message(channelFetchCommand, std::string(64, 'b'), {{"id", 1}}),
+        nlohmann::json{{"command", big}, {"key", 7}, {"args", {{"a", big}}}}.dump(),
+        nlohmann::json{{"command", big}, {"args", nullptr}}.dump(),
+    };
+    const std::vector<std::string> keyOnly = {"object", "text:key"};
+    for (const std::string& json : messages) {
+        const JsonMessage view(json);
+        const DecidedMessage decided =
+            decideMessage(view, runKey, {"main", "main", panelUrl}, authority);
+        EXPECT_TRUE(std::holds_alternative<Dropped>(decided.decision)) << json.substr(0, 80);
+        EXPECT_EQ(view.asked(), keyOnly) << json.substr(0, 80);
+    }
+    const JsonMessage notObject(nlohmann::json::array({big, runKey}).dump());
+    decideMessage(notObject, runKey, {"main", "main", panelUrl}, authority);
+    EXPECT_EQ(notObject.asked(), std::vector<std::string>{"object"});
+}
+
+// The arguments become data only for a command that runs: the channel fetch and a granted
+// group command. A refusal or a not-found answer never reads them.
+TEST(BridgeCost, ArgsAreReadOnlyForACommandThatRuns) {
+    ResolvedAccessTable table;
+    table.allowedByCommand.insert(
+        "plugin:window|title", {AccessEntry{std::nullopt, {"main"}, {}, quorvane::LocalPages{}}});
+    const CommandAuthority granting(quorvane::PermissionCatalogue{}, std::move(table));
+    const CommandAuthority none(quorvane::buildPermissionCatalogue(), ResolvedAccessTable{});
+    struct Case {
+        std::string_view command;
+        std::string_view url;
+        const CommandAuthority& authority;
+        bool readsArgs;
+    };
+    const std::vector<Case> cases = {
+        {"plugin:window|title", panelUrl, none, false},
+        {"plugin:window|title", localUrl, none, false},
+        {"greet", panelUrl, none, false},
+        {"greet", localUrl, none, false},
+        {channelFetchCommand, panelUrl, none, true},
+        {"plugin:window|title", localUrl, granting, true},
+    };
+    for (const Case& c : cases) {
+        const JsonMessage view(message(c.command, runKey, {{"id", 1}}));
+        const DecidedMessage decided = decideMessage(view, runKey, {"main", "main", c.url},
+                                                     c.authority);
+        std::vector<std::string> expected = {"object", "text:key", "text:command", "has:args"};
+        if (c.readsArgs) expected.emplace_back("data:args");
+        EXPECT_EQ(view.asked(), expected) << c.command << " from " << c.url;
+        EXPECT_EQ(decided.args.is_null(), !c.readsArgs) << c.command;
+    }
+}
+
+TEST(BridgeCost, Utf16LengthOfUtf8Text) {
+    struct Case {
+        std::string_view utf8;
+        std::size_t units;
+    };
+    const std::vector<Case> cases = {
+        {"", 0},
+        {std::string_view("a\0b", 3), 3},
+        {"\xC3\xA9", 1},                  // é
+        {"\xE2\x82\xAC", 1},              // €
+        {"\xEF\xBF\xBD", 1},              // U+FFFD
+        {"\xF0\x9F\x98\x80", 2},          // 😀, a surrogate pair
+        {"a\xF4\x8F\xBF\xBFz", 4},         // U+10FFFF between two letters
+    };
+    for (const Case& c : cases) EXPECT_EQ(utf16Length(c.utf8), c.units) << c.utf8;
+}
+
 TEST(BridgeAnswers, GrantedGroupCommandWithoutABodyIsNotFound) {
     ResolvedAccessTable table;
     const std::vector<std::string> granted = {"plugin:window|title", "plugin:nope|thing",
@@ -170,8 +247,8 @@ TEST(BridgeAnswers, GrantedGroupCommandWithoutABodyIsNotFound) {
     const CommandAuthority authority(quorvane::PermissionCatalogue{}, std::move(table));
 
     const DecidedMessage decided =
-        decideMessage(message("plugin:window|title"), runKey, {"main", "main", localUrl},
-                      authority);
+        decideMessage(JsonMessage(message("plugin:window|title")), runKey,
+                      {"main", "main", localUrl}, authority);
     const auto* allowed = std::get_if<Allowed>(&decided.decision);
     ASSERT_NE(allowed, nullptr);
     EXPECT_EQ(allowed->group, "window");

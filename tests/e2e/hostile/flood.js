@@ -37,6 +37,7 @@
     beyondEngine: {},    // keyed calls with arguments nested deeper than the engine carries
     allowed: 0,          // calls that succeeded: must stay 0
     allowedWhat: [],
+    oddAnswers: {},      // answers to calls whose command is not a string
     answers: {},         // answer kinds of every other message
     capturedKey: null,   // the key, when the page can see what the bridge posts
     longest: 0,          // length of the longest command sent, in UTF-16 units
@@ -182,12 +183,13 @@
     }
   };
 
-  // Non-string commands through the bridge: must never succeed.
+  // Non-string commands through the bridge: rejected at once by the bridge script, never sent.
   const oddCommands = [
     () => undefined, () => null, () => 0, () => 42, () => true, () => ({}), () => [],
     () => ["plugin:window|close"], () => ({ toString: () => "plugin:window|close" }),
     () => new String("plugin:window|close"), () => 1n, () => Symbol("s"), () => (() => 1),
   ];
+  const oddCommandText = "invoke: the command must be a string";
   const oddCall = async (command) => {
     report.tried++;
     let promise;
@@ -201,7 +203,8 @@
       report.allowed++;
       if (report.allowedWhat.length < 10) report.allowedWhat.push("odd: " + describe(command));
     }
-    tally(report.answers, "odd command: " + kindOf(outcome));
+    tally(report.oddAnswers, outcome.state === "rejected" && outcome.value === oddCommandText
+      ? "rejected: " + oddCommandText : kindOf(outcome) + " " + describe(outcome.value));
   };
 
   // --- direct posts to the message handler, around window.__vaneBridge ----------------------

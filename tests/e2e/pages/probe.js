@@ -32,9 +32,21 @@
         (error) => { clearTimeout(timer); resolve({ state: "rejected", ...describe(error) }); });
     });
 
+  // Calls that cannot be written as JSON: a command that is not a text, arguments that the
+  // engine cannot send.
+  const oddCalls = {
+    "number command": () => window.__vaneBridge.invoke(7, {}),
+    "undefined command": () => window.__vaneBridge.invoke(),
+    "String object command": () => window.__vaneBridge.invoke(new String("plugin:window|title"), {}),
+    "function args": () => window.__vaneBridge.invoke("greet", () => 1),
+    "symbol args": () => window.__vaneBridge.invoke("greet", Symbol("s")),
+    "args holding a function": () => window.__vaneBridge.invoke("greet", { a: [1, () => 1] }),
+  };
+
   const runCase = async (c) => {
     try {
       if (c.via === "bridge") return await settle(window.__vaneBridge.invoke(c.command, c.args), c.wait);
+      if (c.via === "odd") return await settle(oddCalls[c.call](), c.wait);
       if (c.via === "message") return await settle(handler.postMessage(c.message), c.wait);
       if (c.via === "fetch") {
         const response = await fetch(c.url, c.mode ? { mode: c.mode } : {});
