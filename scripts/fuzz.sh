@@ -9,7 +9,7 @@ shift || true
 cd "$(dirname "$0")/.."
 root="$PWD"
 
-cmake --preset fuzz >/dev/null
+cmake --preset fuzz
 cmake --build --preset fuzz
 
 build="$root/build/fuzz"

@@ -4,14 +4,18 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config git
+  # the build: compilers, CMake and Ninja, the libraries of the client and its generators
+  build-essential cmake ninja-build pkg-config
   libgtk-3-dev libwebkit2gtk-4.1-dev
   libbrotli-dev liburiparser-dev nlohmann-json3-dev libpng-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  # the Windows resources (windres) and their test
+  binutils-mingw-w64-x86-64
+  # the unit tests and the micro-benchmarks
+  libgtest-dev libbenchmark-dev
+  # the clang 14 build and the fuzzers (libFuzzer and the sanitizers' runtimes)
   clang-14 libclang-rt-14-dev
-  binutils-mingw-w64-x86-64 imagemagick
-  xvfb xauth x11-utils xdotool libx11-dev libxtst-dev
-  python3
+  # the end-to-end tests and the start-up bench: Xvfb, the X probe, the Python harness
+  xvfb libx11-dev libxtst-dev python3
 )
 
 missing=()

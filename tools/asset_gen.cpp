@@ -83,7 +83,15 @@ std::vector<Asset> readAssets(const fs::path& folder) {
   std::vector<Asset> assets;
   for (const fs::directory_entry& e : fs::recursive_directory_iterator(folder)) {
     if (!e.is_regular_file()) continue;
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+    // g++ 12 at -O3 sees an overlapping copy inside std::string's operator+ that cannot happen.
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
     const std::string key = "/" + e.path().lexically_relative(folder).generic_string();
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
     if (!isValidUtf8(key))
       throw std::runtime_error("asset path " + e.path().string() + " is not valid UTF-8");
     const std::vector<std::uint8_t> bytes = readFile(e.path());

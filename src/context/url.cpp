@@ -87,7 +87,15 @@ UrlParseResult parseUrl(std::string_view text) {
     }
     const std::size_t pathEnd = std::min(text.find_first_of("?#", pathStart), text.size());
     url.path = std::string(text.substr(pathStart, pathEnd - pathStart));
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+    // g++ 12 at -O3 sees an overlapping copy inside std::string's assign that cannot happen.
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
     if (hasAuthority && url.path.empty()) url.path = "/";
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
     const std::size_t hash = text.find('#', pathEnd);
     if (pathEnd < text.size() && text[pathEnd] == '?') {
         const std::size_t queryEnd = std::min(hash, text.size());

@@ -25,7 +25,7 @@
 
 static Display *display;
 
-static void fail(const char *what) {
+static _Noreturn void fail(const char *what) {
   fprintf(stderr, "xprobe: %s\n", what);
   exit(2);
 }

@@ -39,7 +39,15 @@ std::vector<std::string> assetLikeKeys(std::size_t n) {
     switch (i % 4) {
       case 0: keys.push_back("/assets/chunk-" + std::to_string(i) + ".js"); break;
       case 1: keys.push_back("/img/Logo" + std::to_string(i) + ".png"); break;
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+      // g++ 12 at -O3 sees an overlapping copy inside std::string's operator+ that cannot happen.
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
       case 2: keys.push_back("/" + std::to_string(i)); break;
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
       default: keys.push_back("/pages/p" + std::to_string(i) + "/index.html"); break;
     }
   }

@@ -90,7 +90,7 @@ TEST_F(Runtime, ThreadThatCannotStartGivesTheSystemError) {
 void joinFailingThread() {
     auto spawned = spawn(ThreadConfig{"criando o contexto gerado do app", 8'388'608}, []() -> int {
         throw ContextBuildError("called unwrap on an error value: Broken",
-                                std::source_location::current());
+                                SourceLocation::current());
     });
     auto joined = std::move(std::get<JoinHandle<int>>(spawned)).join();
     std::exit(std::get<std::optional<int>>(joined).has_value() ? 1 : 3);
