@@ -728,10 +728,13 @@ private:
         for (std::size_t i = 0; i < levels; ++i) {
             const Level& level = open_[i];
             if (level.container->is_object()) {
-                path += "." + level.member;
+                path += '.';
+                path += level.member;
             } else {
                 const std::size_t size = level.container->size();
-                path += "[" + std::to_string(i + 1 == open_.size() ? size : size - 1) + "]";
+                path += '[';
+                path += std::to_string(i + 1 == open_.size() ? size : size - 1);
+                path += ']';
             }
         }
         return path;

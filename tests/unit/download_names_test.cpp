@@ -47,7 +47,8 @@ TEST(DownloadNames, LongNamesAreShortenedKeepingTheExtensionAndWholeCharacters) 
     // Two-byte characters: 200 bytes would end inside the 100th, so 99 whole ones stay.
     std::string accents;
     for (int i = 0; i < 150; ++i) accents += "\xC3\xA9";
-    EXPECT_EQ(safeDownloadName("b" + accents), "b" + accents.substr(0, 198));
+    const std::string accented = "b" + accents;
+    EXPECT_EQ(safeDownloadName(accented), accented.substr(0, 199));
     EXPECT_LE(safeDownloadName(accents + accents).size(), maxDownloadNameBytes);
 }
 
