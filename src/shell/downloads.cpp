@@ -1,15 +1,22 @@
 #include "downloads.hpp"
 
+#include <array>
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include "download_names.hpp"
+#include "download_space.hpp"
 #include "os_error.hpp"
 
 namespace vane {
@@ -22,9 +29,57 @@ constexpr unsigned maxNameNumber = 9999;
 // writes into it. The leading dot keeps it out of sight while the download runs.
 constexpr const char* stagingTemplate = ".vane-download-XXXXXX";
 
-void reportProblem(const std::string& what, int code) {
-    std::fprintf(stderr, "vane: %s: %s\n", what.c_str(),
+// What the downloads report on standard error. Each is written once per run at most, whatever
+// a page starts: a page may start downloads without end.
+enum class Problem : std::size_t {
+    folderNotMade,
+    stagingNotMade,
+    notMoved,
+    namesTaken,
+    spaceUnknown,
+    spaceShort,
+    count
+};
+
+// Whether `problem` is to be written now: the first time only. The shell runs downloads on
+// the main thread only.
+bool firstReport(Problem problem) {
+    static std::array<bool, static_cast<std::size_t>(Problem::count)> reported{};
+    bool& done = reported[static_cast<std::size_t>(problem)];
+    return !std::exchange(done, true);
+}
+
+void report(Problem problem, const std::string& line) {
+    if (!firstReport(problem)) return;
+    std::fprintf(stderr, "vane: %s (reported once)\n", line.c_str());
+}
+
+void reportProblem(Problem problem, const std::string& what, int code) {
+    if (!firstReport(problem)) return;
+    std::fprintf(stderr, "vane: %s: %s (reported once)\n", what.c_str(),
                  quorvane::runtime::OsError{code}.debugForm().c_str());
+}
+
+// Whether the file system of `folder` still has the downloads' reserve free, and after how many
+// received bytes to look again; reports once when it has not, or when that cannot be told (then
+// downloads do not go on either).
+std::optional<std::uint64_t> lookAtSpace(const std::filesystem::path& folder) {
+    struct statvfs space {};
+    if (statvfs(folder.c_str(), &space) != 0) {
+        const int error = errno;
+        reportProblem(Problem::spaceUnknown,
+                      "downloads are cancelled: the free space in \"" + folder.string() +
+                          "\" cannot be told",
+                      error);
+        return std::nullopt;
+    }
+    const std::uint64_t size = std::uint64_t{space.f_blocks} * space.f_frsize;
+    const std::uint64_t free = std::uint64_t{space.f_bavail} * space.f_frsize;
+    if (leavesDownloadReserve(size, free)) return downloadSpaceCheckAfter(size, free);
+    report(Problem::spaceShort, "downloads are cancelled: less than " +
+                                    std::to_string(downloadReserve(size)) +
+                                    " bytes are free for \"" + folder.string() + "\"");
+    return std::nullopt;
 }
 
 // Moves `from` to `to` unless something of that name exists. Returns 0 or the errno value.
@@ -80,6 +135,7 @@ struct Downloads::Download {
     SignalConnection decideConnection;
     SignalConnection failedConnection;
     SignalConnection finishedConnection;
+    SignalConnection dataConnection;
     std::filesystem::path folder;
     std::filesystem::path staging;
     std::string name;
@@ -101,13 +157,14 @@ struct Downloads::Download {
                 return;
             }
             if (error != EEXIST) {
-                reportProblem("a finished download stays in \"" + written.string() +
+                reportProblem(Problem::notMoved, "a finished download stays in \"" + written.string() +
                                   "\": it cannot be moved to \"" + target.string() + "\"",
                               error);
                 return;
             }
         }
-        reportProblem("a finished download stays in \"" + written.string() +
+        reportProblem(Problem::namesTaken,
+                      "a finished download stays in \"" + written.string() +
                           "\": every name for it is taken",
                       EEXIST);
     }
@@ -122,6 +179,7 @@ Downloads::~Downloads() {
         entry->decideConnection.disconnect();
         entry->failedConnection.disconnect();
         entry->finishedConnection.disconnect();
+        entry->dataConnection.disconnect();
         webkit_download_cancel(entry->download.get());
         removeStaging(entry->staging);
     }
@@ -137,6 +195,8 @@ void Downloads::started(WebKitWebContext*, WebKitDownload* download, gpointer se
         SignalConnection(download, "failed", G_CALLBACK(&Downloads::failed), raw);
     raw->finishedConnection =
         SignalConnection(download, "finished", G_CALLBACK(&Downloads::finished), raw);
+    raw->dataConnection =
+        SignalConnection(download, "received-data", G_CALLBACK(&Downloads::receivedData), raw);
     owner.running_.push_back(std::move(entry));
 }
 
@@ -148,16 +208,23 @@ gboolean Downloads::decideDestination(WebKitDownload* download, gchar* suggested
     self.folder = downloadFolder();
     if (g_mkdir_with_parents(self.folder.c_str(), 0700) != 0) {
         const int error = errno;
-        reportProblem("a download is cancelled: the download folder \"" + self.folder.string() +
+        reportProblem(Problem::folderNotMade, "a download is cancelled: the download folder \"" + self.folder.string() +
                           "\" cannot be made",
                       error);
         webkit_download_cancel(download);
         return TRUE;
     }
+    const std::optional<std::uint64_t> checkAfter = lookAtSpace(self.folder);
+    if (!checkAfter) {
+        webkit_download_cancel(download);
+        return TRUE;
+    }
+    self.owner.receivedSinceCheck_ = 0;
+    self.owner.checkAfter_ = *checkAfter;
     std::string staging = (self.folder / stagingTemplate).string();
     if (g_mkdtemp_full(staging.data(), 0700) == nullptr) {
         const int error = errno;
-        reportProblem("a download is cancelled: no staging folder can be made in \"" +
+        reportProblem(Problem::stagingNotMade, "a download is cancelled: no staging folder can be made in \"" +
                           self.folder.string() + "\"",
                       error);
         webkit_download_cancel(download);
@@ -170,6 +237,32 @@ gboolean Downloads::decideDestination(WebKitDownload* download, gchar* suggested
     webkit_download_set_allow_overwrite(download, FALSE);
     webkit_download_set_destination(download, uri.get());
     return TRUE;
+}
+
+// The free space is looked at again after as many bytes as the last look said, received by all
+// the downloads together; once the reserve is not free, every running download is cancelled
+// (and removed).
+void Downloads::receivedData(WebKitDownload*, guint64 length, gpointer entry) {
+    auto& self = *static_cast<Download*>(entry);
+    Downloads& owner = self.owner;
+    owner.receivedSinceCheck_ += length;
+    if (owner.receivedSinceCheck_ < owner.checkAfter_) return;
+    owner.receivedSinceCheck_ = 0;
+    const std::optional<std::uint64_t> checkAfter = lookAtSpace(self.folder);
+    if (checkAfter) {
+        owner.checkAfter_ = *checkAfter;
+        return;
+    }
+    // A cancel may end a download, and drop its entry, at once.
+    std::vector<GObjectPtr<WebKitDownload>> cancelled;
+    for (const std::unique_ptr<Download>& running : owner.running_) {
+        if (!running->staging.empty()) {
+            cancelled.push_back(GObjectPtr<WebKitDownload>::borrow(running->download.get()));
+        }
+    }
+    for (const GObjectPtr<WebKitDownload>& download : cancelled) {
+        webkit_download_cancel(download.get());
+    }
 }
 
 // "failed" comes before "finished", also for a cancelled download.

@@ -2,8 +2,10 @@
 // Where the downloads of a web context go: the user's download folder, each under a name of its
 // own. A download is written in a private staging folder inside the download folder and moved
 // to its final name only when it is complete, so no existing file is ever replaced and a failed
-// or cancelled download leaves nothing under a final name.
+// or cancelled download leaves nothing under a final name. Downloads are cancelled once the file
+// system of the download folder has less than a reserve free (see download_space.hpp).
 
+#include <cstdint>
 #include <filesystem>
 #include <list>
 #include <memory>
@@ -35,9 +37,14 @@ private:
                                       gpointer entry);
     static void failed(WebKitDownload* download, GError* error, gpointer entry);
     static void finished(WebKitDownload* download, gpointer entry);
+    static void receivedData(WebKitDownload* download, guint64 length, gpointer entry);
 
     SignalConnection startedConnection_;
     std::list<std::unique_ptr<Download>> running_;
+    // What the downloads have received since the free space was last looked at, and after how
+    // much to look again.
+    std::uint64_t receivedSinceCheck_ = 0;
+    std::uint64_t checkAfter_ = 0;
 };
 
 }  // namespace vane

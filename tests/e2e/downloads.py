@@ -13,8 +13,10 @@ import hashlib
 import json
 import os
 import socket
+import subprocess
 import sys
 import threading
+import time
 
 from harness import Session, check, check_equal, html_route, wait_for
 import e2e
@@ -26,6 +28,12 @@ PAGE = os.path.join(HERE, "downloads", "page.html")
 # The prefix of the folder in which the shell writes a download until it is complete.
 STAGING_PREFIX = ".vane-download-"
 NOTES = "notes.txt"
+
+MiB = 1 << 20
+# The most that the downloads together receive between two looks at the free space, and the
+# most free space they keep (download_space.hpp).
+SPACE_CHECK_BYTES = MiB
+MAX_RESERVE = 1 << 30
 
 
 def page_route():
@@ -85,6 +93,19 @@ def wait_for_downloads(folder, names, timeout=60):
         return set(names) <= present and not staging_folders(folder)
     wait_for(done, timeout, f"{sorted(names)} in {folder} (there: "
                             f"{sorted(os.listdir(folder)) if os.path.isdir(folder) else None})")
+
+
+def wait_for_quiet_stderr(client, seconds=3, timeout=120):
+    """Waits until the client's standard error has not changed for `seconds`: the shell is done
+    with what the page started."""
+    last = {"text": client.stderr(), "since": time.monotonic()}
+
+    def settled():
+        text = client.stderr()
+        if text != last["text"]:
+            last.update(text=text, since=time.monotonic())
+        return time.monotonic() - last["since"] >= seconds
+    wait_for(settled, timeout, "standard error to settle")
 
 
 def check_home(home, before, added, what):
@@ -315,10 +336,140 @@ def scenario_broken_download(config):
                    "after the client ended")
 
 
+def free_bytes(folder):
+    space = os.statvfs(folder)
+    return space.f_bavail * space.f_frsize
+
+
+def mount_tmpfs(s, folder, size):
+    """Mounts a tmpfs of `size` on `folder` (made for it) until the session ends, whatever
+    happens: the unmount is on the session's stack, so it comes after the client is stopped. The
+    scenario is skipped without root or when the mount fails."""
+    if os.geteuid() != 0:
+        raise e2e.Skip("mounting a tmpfs needs root")
+    os.makedirs(folder)
+    mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={size},mode=0700", "tmpfs",
+                              folder], capture_output=True, text=True, check=False)
+    if mounted.returncode != 0:
+        raise e2e.Skip(f"a tmpfs cannot be mounted on {folder}: {mounted.stderr.strip()}")
+
+    def unmount():
+        if subprocess.run(["umount", folder], capture_output=True, check=False).returncode:
+            subprocess.run(["umount", "--lazy", folder], capture_output=True, check=False)
+    s._stack.callback(unmount)
+
+
+class FreeSpaceWatch:
+    """Samples the free space of a file system in a thread of its own, every millisecond or
+    so, and keeps the least seen."""
+
+    def __init__(self, folder):
+        self.least = free_bytes(folder)
+        self.samples = 0
+        self._stop = threading.Event()
+
+        def sample():
+            while not self._stop.is_set():
+                self.least = min(self.least, free_bytes(folder))
+                self.samples += 1
+                time.sleep(0.001)
+        self._thread = threading.Thread(target=sample, daemon=True)
+        self._thread.start()
+
+    def stop(self):
+        self._stop.set()
+        self._thread.join()
+
+
+def scenario_reserve(config):
+    """With ~/Downloads on a 64 MiB tmpfs (reserve: a tenth of it), a blob and a 20 MiB
+    attachment are downloaded complete; then the page starts three more 20 MiB attachments at
+    once, more than the space left above the reserve: the free space never goes below the
+    reserve by more than one check interval, the downloads that cannot finish are cancelled and
+    leave no file and no staging folder, and the earlier ones stay complete. Then, with another
+    file taking the space down to half the reserve, 50 more downloads are cancelled as they
+    start. One line on standard error says that downloads are cancelled, and the client goes on
+    and closes with status 0."""
+    with Session(config, "downloads-reserve") as s:
+        downloads = os.path.join(s.home, "Downloads")
+        mount_tmpfs(s, downloads, "64m")
+        s.start_x()
+        space = os.statvfs(downloads)
+        reserve = min(MAX_RESERVE, space.f_blocks * space.f_frsize // 10)
+        before = tree(s.home)
+
+        def attachment(name):
+            return hashlib.sha256(name.encode()).digest() * (20 * MiB // 32)
+        later = [f"later{n}.bin" for n in range(3)]
+        bodies = {name: attachment(name) for name in ["first.bin"] + later}
+        blob, _ = payloads("top")
+        release, release_last = threading.Event(), threading.Event()
+        s._stack.callback(release.set)
+        s._stack.callback(release_last.set)
+
+        def next_plan(request):
+            release.wait(120)
+            return plan_route({"role": "top", "attachments": [f"/{n}" for n in later],
+                               "then": "/last"})(request)
+
+        def last_plan(request):
+            release_last.wait(120)
+            return plan_route({"role": "top",
+                               "blobs": [{"name": "late.txt", "text": "late"}] * 50})(request)
+        routes = {f"/{name}": attachment_route(body, name) for name, body in bodies.items()}
+        routes.update({
+            "/": page_route(),
+            "/plan": plan_route({"role": "top", "blobs": [{"name": NOTES, "text": blob.decode()}],
+                                 "attachments": ["/first.bin"], "then": "/next"}),
+            "/next": next_plan,
+            "/last": last_plan,
+        })
+        server = s.serve(config["downloads_port"], routes)
+        client = s.launch(config["clients"]["downloads"])
+        server.report("started", 60)
+        window = s.main_window(client)
+        wait_for_downloads(downloads, [NOTES, "first.bin"])
+
+        watch = FreeSpaceWatch(downloads)
+        s._stack.callback(watch.stop)
+        release.set()
+        server.report("started", 60, where=lambda r: r.get("step") == 1)
+        line = (f'vane: downloads are cancelled: less than {reserve} bytes are free for '
+                f'"{downloads}" (reported once)\n')
+        wait_for(lambda: staging_folders(downloads), 60, "the later downloads to start")
+        wait_for(lambda: not staging_folders(downloads), 60, "the later downloads to end")
+        watch.stop()
+        print(f"least free space {watch.least} bytes in {watch.samples} samples, reserve "
+              f"{reserve}, {free_bytes(downloads)} free at the end")
+        check(watch.least >= reserve - SPACE_CHECK_BYTES,
+              f"the free space went down to {watch.least} bytes, below the reserve of {reserve} "
+              f"less one check interval")
+
+        found = sorted(os.listdir(downloads))
+        check(set(found) < {NOTES, "first.bin", *later} and {NOTES, "first.bin"} <= set(found),
+              f"~/Downloads holds {found}: expected the first downloads and not every later one")
+        for name in found:
+            expected = blob if name == NOTES else bodies[name]
+            check(read(os.path.join(downloads, name)) == expected, f"{name} is not complete")
+
+        filler = os.path.join(downloads, "filler")
+        write(filler, b"f" * (free_bytes(downloads) - reserve // 2))
+        release_last.set()
+        server.report("started", 60, where=lambda r: r.get("step") == 2)
+        wait_for_quiet_stderr(client)
+        check_equal(sorted(os.listdir(downloads)), sorted(found + ["filler"]),
+                    "~/Downloads after the downloads started with half the reserve free")
+        os.remove(filler)
+        check_equal(close_and_expect_clean_exit(s, client, window), line, "standard error")
+        check_home(s.home, before, [os.path.join("Downloads", name) for name in found],
+                   "after the client ended")
+
+
 def scenario_folder_unusable(config):
     """When the download folder cannot be made ("~/Downloads" is a file), a download is
-    cancelled with one line on standard error; the file keeps its bytes, nothing appears under
-    the home folder and the client goes on and closes with status 0."""
+    cancelled with one line on standard error, and only that one line is written for the 2,000
+    that the page starts; the file keeps its bytes, nothing appears under the home folder and
+    the client goes on and closes with status 0."""
     with Session(config, "downloads-folder-unusable") as s:
         s.start_x()
         blocker = os.path.join(s.home, "Downloads")
@@ -327,13 +478,14 @@ def scenario_folder_unusable(config):
         blob, _ = payloads("top")
         server = s.serve(config["downloads_port"], {
             "/": page_route(),
-            "/plan": plan_route({"role": "top", "blobs": [{"name": NOTES, "text": blob.decode()}],
-                                 "attachments": []}),
+            "/plan": plan_route({"role": "top", "attachments": [],
+                                 "blobs": [{"name": NOTES, "text": blob.decode()}] * 2000}),
         })
         client = s.launch(config["clients"]["downloads"])
         server.report("started", 60)
         window = s.main_window(client)
         wait_for(lambda: client.stderr().endswith("\n"), 60, "the line on standard error")
+        wait_for_quiet_stderr(client)
         line = f'vane: a download is cancelled: the download folder "{blocker}" cannot be made: '
         stderr = close_and_expect_clean_exit(s, client, window)
         check(stderr.startswith(line) and stderr.count("\n") == 1,
@@ -348,6 +500,7 @@ SCENARIOS = {
     "downloads-configured-folder": scenario_configured_folder,
     "downloads-broken": scenario_broken_download,
     "downloads-folder-unusable": scenario_folder_unusable,
+    "downloads-reserve": scenario_reserve,
 }
 
 
