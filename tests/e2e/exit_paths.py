@@ -8,12 +8,16 @@ going away while the client runs.
 CONFIG is the file that tests/e2e/CMakeLists.txt writes (see e2e.py); SCENARIO is one of
 SCENARIOS below. Each scenario is one CTest entry. Figures go to standard output."""
 
+import contextlib
 import os
+import select
 import signal
+import socket
 import sys
+import threading
 import time
 
-from harness import Session, check, check_equal
+from harness import PortLock, Session, check, check_equal
 import e2e
 from e2e import panel_routes
 
@@ -129,6 +133,84 @@ def scenario_early_quit(config):
         check(not problems, "runs that did not end cleanly:\n  " + "\n  ".join(problems))
 
 
+class HeldDisplay:
+    """A display on TCP 127.0.0.1:<6000 + number> in front of the session's Xvfb, which holds
+    every connection unanswered until it is released and then passes it through: a client on
+    it waits in the opening of its display, with main long begun and the shell not yet built."""
+
+    def __init__(self, session, port):
+        self.lock = PortLock(port, timeout=240)
+        self.display = f"127.0.0.1:{port - 6000}"
+        self.target = f"/tmp/.X11-unix/X{session.display.lstrip(':')}"
+        self.listener = socket.create_server(("127.0.0.1", port))
+        self.connected = threading.Event()
+        self.released = threading.Event()
+        self.closing = False
+        threading.Thread(target=self._accept, daemon=True).start()
+
+    def _accept(self):
+        while not self.closing:
+            with contextlib.suppress(OSError):
+                client, _ = self.listener.accept()
+                self.connected.set()
+                threading.Thread(target=self._pass, args=(client,), daemon=True).start()
+
+    def _pass(self, client):
+        self.released.wait(120)
+        with client, socket.socket(socket.AF_UNIX) as server:
+            server.connect(self.target)
+            ends = {client: server, server: client}
+            with contextlib.suppress(OSError):
+                while not self.closing:
+                    ready, _, _ = select.select(list(ends), [], [], 0.5)
+                    for end in ready:
+                        data = end.recv(65536)
+                        if not data:
+                            return
+                        ends[end].sendall(data)
+
+    def hold(self):
+        """From now on new connections are held again."""
+        self.connected.clear()
+        self.released.clear()
+
+    def close(self):
+        self.closing = True
+        self.released.set()
+        with contextlib.suppress(OSError):
+            self.listener.shutdown(socket.SHUT_RDWR)  # wakes the accepting thread
+        self.listener.close()
+        self.lock.release()
+
+
+def scenario_quit_opening_display(config):
+    """SIGTERM and SIGINT while the client opens its display (the X server does not answer
+    yet): the quit is kept until the shell can act on it, and the run ends with status 0 once
+    the display answers, with nothing on standard error and none of its processes left."""
+    with Session(config, "quit-opening-display") as s:
+        s.start_x()
+        held = HeldDisplay(s, config["exit_port"] + 1)
+        problems = []
+        try:
+            for number in (signal.SIGTERM, signal.SIGINT):
+                held.hold()
+                client = s.launch(config["clients"]["exit"], name=number.name,
+                                  env=s.environment(DISPLAY=held.display))
+                check(held.connected.wait(60), "the client did not open its display")
+                os.kill(client.pid, number)
+                time.sleep(0.2)
+                held.released.set()
+                status = client.wait(30, f"the client to end after {number.name}")
+                stderr = client.stderr()
+                print(f"{number.name} while the display opens: status {status}, processes "
+                      f"left: {not client.group_gone}, standard error {stderr!r:.300}")
+                if status != 0 or not client.group_gone or stderr:
+                    problems.append(number.name)
+        finally:
+            held.close()
+        check(not problems, f"runs that did not end cleanly: {problems}")
+
+
 def scenario_display_lost(config):
     """The X server goes away while the client runs: one line on standard error naming the
     display, status 101, none of the client's processes left."""
@@ -150,6 +232,7 @@ def scenario_display_lost(config):
 SCENARIOS = {
     "closed-pipe": scenario_closed_pipe,
     "early-quit": scenario_early_quit,
+    "quit-opening-display": scenario_quit_opening_display,
     "display-lost": scenario_display_lost,
 }
 
