@@ -19,7 +19,7 @@ import time
 
 from harness import PortLock, Session, check, check_equal
 import e2e
-from e2e import panel_routes
+from e2e import SHELL_BUILD_FAILED, check_one_report, panel_routes
 
 # The shell's line when the connection to the X display is lost.
 LOST_DISPLAY = "vane: lost the connection to the display "
@@ -145,6 +145,7 @@ class HeldDisplay:
         self.listener = socket.create_server(("127.0.0.1", port))
         self.connected = threading.Event()
         self.released = threading.Event()
+        self.refuse = False  # on release, close the held connections instead
         self.closing = False
         threading.Thread(target=self._accept, daemon=True).start()
 
@@ -157,6 +158,9 @@ class HeldDisplay:
 
     def _pass(self, client):
         self.released.wait(120)
+        if self.refuse:
+            client.close()
+            return
         with client, socket.socket(socket.AF_UNIX) as server:
             server.connect(self.target)
             ends = {client: server, server: client}
@@ -169,10 +173,11 @@ class HeldDisplay:
                             return
                         ends[end].sendall(data)
 
-    def hold(self):
-        """From now on new connections are held again."""
+    def hold(self, refuse=False):
+        """From now on new connections are held again; `refuse`: then closed unanswered."""
         self.connected.clear()
         self.released.clear()
+        self.refuse = refuse
 
     def close(self):
         self.closing = True
@@ -186,29 +191,39 @@ class HeldDisplay:
 def scenario_quit_opening_display(config):
     """SIGTERM and SIGINT while the client opens its display (the X server does not answer
     yet): the quit is kept until the shell can act on it, and the run ends with status 0 once
-    the display answers, with nothing on standard error and none of its processes left."""
+    the display answers, with nothing on standard error and none of its processes left. When
+    the display then refuses the client, the failure is reported as ever: a quit asked for does
+    not hide it."""
     with Session(config, "quit-opening-display") as s:
         s.start_x()
         held = HeldDisplay(s, config["exit_port"] + 1)
-        problems = []
+        problems, refused_stderr = [], None
         try:
-            for number in (signal.SIGTERM, signal.SIGINT):
-                held.hold()
-                client = s.launch(config["clients"]["exit"], name=number.name,
+            for number, refuse in ((signal.SIGTERM, False), (signal.SIGINT, False),
+                                   (signal.SIGTERM, True)):
+                what = f"{number.name}{', then refused' if refuse else ''}"
+                held.hold(refuse)
+                client = s.launch(config["clients"]["exit"], name=what.replace(", ", "-"),
                                   env=s.environment(DISPLAY=held.display))
                 check(held.connected.wait(60), "the client did not open its display")
                 os.kill(client.pid, number)
                 time.sleep(0.2)
                 held.released.set()
-                status = client.wait(30, f"the client to end after {number.name}")
+                status = client.wait(30, f"the client to end after {what}")
                 stderr = client.stderr()
-                print(f"{number.name} while the display opens: status {status}, processes "
-                      f"left: {not client.group_gone}, standard error {stderr!r:.300}")
-                if status != 0 or not client.group_gone or stderr:
-                    problems.append(number.name)
+                print(f"{what} while the display opens: status {status}, processes left: "
+                      f"{not client.group_gone}, standard error {stderr!r:.300}")
+                if refuse:
+                    refused_stderr = stderr
+                    ok = status == 101
+                else:
+                    ok = status == 0 and not stderr
+                if not ok or not client.group_gone:
+                    problems.append(what)
         finally:
             held.close()
-        check(not problems, f"runs that did not end cleanly: {problems}")
+        check(not problems, f"runs that did not end as they should: {problems}")
+        check_one_report(refused_stderr, "main", SHELL_BUILD_FAILED)
 
 
 def scenario_display_lost(config):
