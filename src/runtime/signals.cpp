@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <csignal>
 
+#include <pthread.h>
+
 namespace quorvane::runtime {
 namespace {
 
@@ -40,6 +42,13 @@ void ignoreBrokenPipe() noexcept { setHandler(SIGPIPE, SIG_IGN); }
 void recordQuitSignals() noexcept {
     setHandler(SIGTERM, recordQuit);
     setHandler(SIGINT, recordQuit);
+    // The launcher starts the process with both blocked, so that one sent while the libraries
+    // loaded is pending now: it is delivered to the handler above as they are unblocked.
+    sigset_t quit;
+    sigemptyset(&quit);
+    sigaddset(&quit, SIGTERM);
+    sigaddset(&quit, SIGINT);
+    pthread_sigmask(SIG_UNBLOCK, &quit, nullptr);
 }
 
 bool quitSignalRecorded() noexcept { return quitRecorded.load(); }

@@ -11,9 +11,12 @@ namespace quorvane::runtime {
 // standard output, which is flushed) is such a pipe. Async-signal-safe, allocates nothing.
 void ignoreBrokenPipe() noexcept;
 
-// Installs a handler for SIGTERM and SIGINT that only records that one of them arrived. It is
-// the first thing that main does; the shell replaces it with its event loop's own handling and
-// then asks whether a quit came in the meantime.
+// Installs a handler for SIGTERM and SIGINT that only records that one of them arrived, then
+// unblocks both on the calling thread: the launcher (src/launcher/) execs the client with them
+// blocked, and one that came while the libraries loaded is recorded here. It is the first thing
+// that main does; the shell replaces the handler with its event loop's own handling and then
+// asks whether a quit came in the meantime. The threads that the libraries started before main
+// keep them blocked, so a quit never lands on one of those.
 void recordQuitSignals() noexcept;
 
 // Whether SIGTERM or SIGINT arrived since recordQuitSignals.

@@ -154,8 +154,26 @@ void raiseQuitSignals() {
     std::_Exit(afterTerm && quitSignalRecorded() ? 0 : 1);
 }
 
+// As the launcher execs the client: SIGTERM or SIGINT blocked, and one of them already pending
+// when main begins. The record takes it, and both are unblocked afterwards.
+void recordPendingQuit(int signal) {
+    sigset_t quit;
+    sigemptyset(&quit);
+    sigaddset(&quit, SIGTERM);
+    sigaddset(&quit, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &quit, nullptr);
+    raise(signal);
+    recordQuitSignals();
+    sigset_t blocked;
+    pthread_sigmask(SIG_BLOCK, nullptr, &blocked);
+    if (sigismember(&blocked, SIGTERM) || sigismember(&blocked, SIGINT)) std::_Exit(3);
+    std::_Exit(quitSignalRecorded() ? 0 : 1);
+}
+
 TEST_F(Runtime, QuitSignalsAreRecordedAndDoNotEndTheProcess) {
     EXPECT_EXIT(raiseQuitSignals(), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(recordPendingQuit(SIGTERM), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(recordPendingQuit(SIGINT), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
