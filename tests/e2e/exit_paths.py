@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """End-to-end tests of how the client ends: the failures before the shell when standard error is
-a pipe that nobody reads, SIGTERM and SIGINT at every moment of the start, and the X display
-going away while the client runs.
+a pipe that nobody reads, SIGTERM and SIGINT at every moment from the exec, the launcher that
+finds no client to exec, and the X display going away while the client runs.
 
     exit_paths.py CONFIG SCENARIO
 
@@ -11,6 +11,7 @@ SCENARIOS below. Each scenario is one CTest entry. Figures go to standard output
 import contextlib
 import os
 import select
+import shutil
 import signal
 import socket
 import sys
@@ -57,13 +58,13 @@ def scenario_closed_pipe(config):
         check_equal(statuses, {variant: 101 for variant, _ in cases}, "exit statuses")
 
 
-def caught_signals(pid):
-    """The signals that a process catches (SigCgt of /proc/<pid>/status), or None once it has
-    ended."""
+def signal_set(pid, field):
+    """The signals of a set in /proc/<pid>/status ("SigBlk", "SigCgt"), or None once the
+    process has ended."""
     try:
         with open(f"/proc/{pid}/status", encoding="ascii") as f:
             for line in f:
-                if line.startswith("SigCgt:"):
+                if line.startswith(field + ":"):
                     mask = int(line.split()[1], 16)
                     return {n for n in range(1, 65) if mask >> (n - 1) & 1}
     except FileNotFoundError:
@@ -74,42 +75,49 @@ def caught_signals(pid):
 QUIT_SIGNALS = {signal.SIGTERM, signal.SIGINT}
 
 
-def wait_quit_handled(client, timeout=30):
-    """Waits, polling closely, until the client catches SIGTERM and SIGINT; returns the seconds
-    from its start."""
-    started = time.monotonic()
-    while True:
-        caught = caught_signals(client.pid)
-        check(caught is not None and client.running(),
-              f"the client ended before it caught the quit signals, status "
-              f"{client.process.poll()}")
-        if QUIT_SIGNALS <= caught:
-            return time.monotonic() - started
-        check(time.monotonic() - started < timeout, "the client never caught the quit signals")
-        time.sleep(0.0002)
+def holds_quit(pid):
+    """Whether the process holds SIGTERM and SIGINT back: blocked (the launcher's first
+    instruction did that) or caught (the client's main did that)."""
+    return any(QUIT_SIGNALS <= (signal_set(pid, field) or set())
+               for field in ("SigBlk", "SigCgt"))
 
 
-# Moments after the client catches the quit signals (the first thing that main does; until then
-# the process is in the dynamic loader, which maps the libraries before any code of the client
-# runs), in seconds; None is once its window shows.
+# Moments of the quit, in seconds from the exec; None is once the window shows. A quit can
+# reach no program before its first instruction, while the kernel still finishes the exec (up
+# to a millisecond or two on a busy machine, whatever the program): a quit is sent at its moment
+# or, if the program does not hold the quit signals back yet then, as soon as it does, but no
+# later than HOLD_GRACE after its moment. A program that never holds them back gets its quit
+# HOLD_GRACE late and ends as it would then.
 QUIT_MOMENTS = [0, 0.003, 0.05, 0.1, 0.2, 0.3, 0.5, None]
+HOLD_GRACE = 0.05
+
+
+def quit_at(client, started, moment, number):
+    """Sends `number` to the client at `moment` seconds after `started` (see QUIT_MOMENTS);
+    returns when it was sent, in seconds after `started`."""
+    time.sleep(max(0.0, started + moment - time.monotonic()))
+    deadline = time.monotonic() + HOLD_GRACE
+    while not holds_quit(client.pid) and time.monotonic() < deadline:
+        time.sleep(0.0001)
+    os.kill(client.pid, number)
+    return time.monotonic() - started
 
 
 def scenario_early_quit(config):
-    """SIGTERM and SIGINT at a spread of moments of the start, from the moment the client can
-    catch them (while the context is built, the display opened, the window and the engine
-    started) to after the window shows: every run ends with status 0, nothing on standard error
-    and none of its processes left."""
+    """SIGTERM and SIGINT at a spread of moments from the exec of the program that the user
+    starts (while the libraries load, the context is built, the display opened, the window and
+    the engine started) to after the window shows: every run ends with status 0, nothing on
+    standard error and none of its processes left."""
     with Session(config, "early-quit") as s:
         s.start_x()
         server = s.serve(config["exit_port"], panel_routes())
-        problems, loader = [], []
+        problems = []
         for number in (signal.SIGTERM, signal.SIGINT):
             for moment in QUIT_MOMENTS:
                 what = f"{number.name} {'after the window' if moment is None else moment}"
                 client = s.launch(config["clients"]["exit"],
                                   name=what.replace(" ", "-").replace(".", "_"))
-                loader.append(wait_quit_handled(client))
+                started = time.monotonic()  # Popen returns once the exec has succeeded
                 if moment is None:
                     # The page of this run has loaded (runs ended early may have reported too),
                     # so its window is there and stays while xprobe looks at it.
@@ -117,20 +125,39 @@ def scenario_early_quit(config):
                         ready = sum(r.get("kind") == "ready" for r in server.reports)
                     server.report("ready", 60, index=ready)
                     s.main_window(client)
+                    os.kill(client.pid, number)
+                    sent = f"{time.monotonic() - started:.3f}"
                 else:
-                    time.sleep(moment)
-                os.kill(client.pid, number)
+                    sent = f"{quit_at(client, started, moment, number):.4f}"
                 status = client.wait(30, f"the client to end after {what}")
                 stderr = client.stderr()
-                print(f"{what}: status {status}, processes left: {not client.group_gone}, "
-                      f"standard error {len(stderr)} bytes")
+                print(f"{what} (sent {sent} s after the exec): status {status}, processes "
+                      f"left: {not client.group_gone}, standard error {len(stderr)} bytes")
                 if status != 0 or not client.group_gone or stderr:
                     problems.append(f"{what}: status {status}, processes left "
                                     f"{not client.group_gone}, standard error {stderr!r:.300}")
-        loader.sort()
-        print(f"from the start to the quit signals caught: median "
-              f"{loader[len(loader) // 2] * 1000:.0f} ms, longest {loader[-1] * 1000:.0f} ms")
         check(not problems, "runs that did not end cleanly:\n  " + "\n  ".join(problems))
+
+
+def scenario_launcher_failure(config):
+    """The program that the user starts cannot exec the client (libexec/<its name> is missing
+    beside it): one line on standard error naming the client and why, status 101; also when
+    standard error is a pipe that nobody reads."""
+    with Session(config, "launcher-failure") as s:
+        folder = os.path.join(s.root, "bin")
+        os.makedirs(folder)
+        launcher = os.path.join(folder, os.path.basename(config["clients"]["exit"]))
+        shutil.copy2(config["clients"]["exit"], launcher)
+        missing = os.path.join(folder, "libexec", os.path.basename(launcher))
+        client = s.launch(launcher)
+        status = client.wait(30)
+        stderr = client.stderr()
+        print(f"status {status}, standard error {stderr!r}")
+        check_equal(status, 101, "exit status")
+        check_equal(stderr, f"quorvane: cannot run {missing}: No such file or directory\n",
+                    "standard error")
+        client = s.launch(launcher, name="closed-pipe", preexec_fn=closed_pipe_on_stderr)
+        check_equal(client.wait(30), 101, "exit status with standard error a closed pipe")
 
 
 class HeldDisplay:
@@ -247,6 +274,7 @@ def scenario_display_lost(config):
 SCENARIOS = {
     "closed-pipe": scenario_closed_pipe,
     "early-quit": scenario_early_quit,
+    "launcher-failure": scenario_launcher_failure,
     "quit-opening-display": scenario_quit_opening_display,
     "display-lost": scenario_display_lost,
 }
