@@ -23,6 +23,14 @@ function(quorvane_add_client target)
   endif()
 
   set(client ${target}-client)
+  # The launcher first: the build's short name <target> (which the client's file name shares)
+  # then stands for it, and building it builds the client as well.
+  add_executable(${target})
+  target_link_libraries(${target} PRIVATE quorvane_launcher)
+  set_target_properties(${target} PROPERTIES LINKER_LANGUAGE C
+                        RUNTIME_OUTPUT_DIRECTORY "${ARG_OUTPUT_DIRECTORY}")
+  add_dependencies(${target} ${client})
+
   add_executable(${client} "${PROJECT_SOURCE_DIR}/src/main.cpp")
   target_link_libraries(${client} PRIVATE quorvane_allocation quorvane_runtime vane)
   quorvane_warnings(${client})
@@ -31,10 +39,4 @@ function(quorvane_add_client target)
   quorvane_embed_assets(${client} "${ARG_ASSET_DIR}")
   set_target_properties(${client} PROPERTIES OUTPUT_NAME ${target}
                         RUNTIME_OUTPUT_DIRECTORY "${ARG_OUTPUT_DIRECTORY}/libexec")
-
-  add_executable(${target})
-  target_link_libraries(${target} PRIVATE quorvane_launcher)
-  set_target_properties(${target} PROPERTIES LINKER_LANGUAGE C
-                        RUNTIME_OUTPUT_DIRECTORY "${ARG_OUTPUT_DIRECTORY}")
-  add_dependencies(${target} ${client})
 endfunction()
