@@ -8,6 +8,7 @@
 #include "app_context.hpp"
 #include "builder.hpp"
 #include "failure.hpp"
+#include "signals.hpp"
 #include "thread.hpp"
 
 namespace {
@@ -21,6 +22,11 @@ constexpr std::size_t contextBuilderStackSize = 8 * 1024 * 1024;
 
 int main() {
     using namespace quorvane;
+
+    // Before anything else: a quit asked for before the shell's event loop exists (also one
+    // that the launcher held back while the libraries loaded) is kept for the shell, which ends
+    // the run with status 0.
+    runtime::recordQuitSignals();
 
     vane::Builder builder;
 

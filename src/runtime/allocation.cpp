@@ -8,11 +8,14 @@
 
 #include <unistd.h>
 
+#include "signals.hpp"
+
 namespace {
 
 [[noreturn]] void allocationFailed(std::size_t size) noexcept {
     char line[80];
     int length = std::snprintf(line, sizeof line, "memory allocation of %zu bytes failed\n", size);
+    quorvane::runtime::ignoreBrokenPipe();
     if (length > 0) {
         ssize_t written = write(STDERR_FILENO, line, static_cast<std::size_t>(length));
         static_cast<void>(written);

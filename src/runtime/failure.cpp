@@ -5,6 +5,8 @@
 
 #include <unistd.h>
 
+#include "signals.hpp"
+
 namespace quorvane::runtime {
 namespace {
 
@@ -28,6 +30,7 @@ void writeFailureReport(std::string_view message, const SourceLocation& location
               ":\n";
     report += message;
     report += "\nnote: run the client under gdb (gdb -ex run <client>) for a backtrace\n";
+    ignoreBrokenPipe();
     std::fflush(stdout);
     std::fwrite(report.data(), 1, report.size(), stderr);
     std::fflush(stderr);
@@ -41,6 +44,7 @@ void fail(std::string_view message, SourceLocation location) {
 }
 
 void exitWithLine(std::string_view line) {
+    ignoreBrokenPipe();
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stdout);
     std::fflush(stderr);

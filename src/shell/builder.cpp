@@ -15,17 +15,20 @@
 #include "browsing_profile.hpp"
 #include "command_groups.hpp"
 #include "debug_text.hpp"
+#include "display_loss.hpp"
 #include "drop_log.hpp"
 #include "page_bridge.hpp"
+#include "signals.hpp"
 
 namespace vane {
 namespace {
 
-// The folder that holds the executable, where its resources live.
+// The folder of the program that the user starts, where the resources live. That program is
+// the launcher; this process runs the client that it execs, from the folder "libexec" there.
 std::filesystem::path resourceFolder() {
     std::error_code error;
     std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::filesystem::path() : executable.parent_path();
+    return error ? std::filesystem::path() : executable.parent_path().parent_path();
 }
 
 // Only a fixed runtime folder acts at run time: the web runtime is looked for there.
@@ -47,10 +50,16 @@ public:
           startupScript_(std::move(startupScript)) {}
 
     [[noreturn]] void run() {
-        g_idle_add_full(G_PRIORITY_DEFAULT, &Shell::setUp, this, nullptr);
+        // The event loop takes SIGTERM and SIGINT over from the record that main set up first
+        // (g_unix_signal_add replaces a signal's handler). A quit recorded before that, while
+        // the context was built or the display opened, ends the run here, before any window,
+        // profile or engine process exists.
         g_unix_signal_add(SIGTERM, &Shell::quitSignal, this);
         g_unix_signal_add(SIGINT, &Shell::quitSignal, this);
-        gtk_main();
+        if (!quorvane::runtime::quitSignalRecorded()) {
+            setUpSource_ = g_idle_add_full(G_PRIORITY_DEFAULT, &Shell::setUp, this, nullptr);
+            gtk_main();
+        }
         // The last window is gone: the web views are destroyed; releasing the profile lets the
         // engine write out cookies and storage before the process ends.
         windows_.clear();
@@ -67,6 +76,7 @@ private:
     // nothing).
     static gboolean setUp(gpointer shell) {
         auto& self = *static_cast<Shell*>(shell);
+        self.setUpSource_ = 0;
         self.profile_ = std::make_unique<BrowsingProfile>(self.context_.settings.identifier,
                                                           *self.context_.assets);
         const BridgeEndpoint bridge{self.key_, self.context_.commandAuthority, self.groups_,
@@ -88,10 +98,15 @@ private:
         if (windows_.empty()) gtk_main_quit();
     }
 
-    // SIGTERM and SIGINT close every window, as closing the last window does.
+    // SIGTERM and SIGINT close every window, as closing the last window does. Before the
+    // set-up has run, it no longer runs: the loop ends with nothing made.
     static gboolean quitSignal(gpointer shell) {
         auto& self = *static_cast<Shell*>(shell);
         if (self.windows_.empty()) {
+            if (self.setUpSource_ != 0) {
+                g_source_remove(self.setUpSource_);
+                self.setUpSource_ = 0;
+            }
             gtk_main_quit();
         } else {
             std::vector<AppWindow*> open;
@@ -108,6 +123,7 @@ private:
     DropLog drops_;  // before the windows, whose bridges report to it
     std::unique_ptr<BrowsingProfile> profile_;
     std::vector<std::unique_ptr<AppWindow>> windows_;
+    guint setUpSource_ = 0;  // while the set-up waits for the loop
 };
 
 }  // namespace
@@ -128,6 +144,7 @@ Error Builder::run(quorvane::AppContext context) && {
     if (!gtk_init_check(nullptr, nullptr)) {
         return Error{Error::Kind::EventLoopCreation, "cannot open display"};
     }
+    reportLostDisplay(gdk_display_get_default());
     CommandGroups groups = CommandGroups::builtIn(context.settings.pluginSettings);
     Shell shell(std::move(context), std::move(groups), std::move(bridgeKey_),
                 std::move(startupScript_));

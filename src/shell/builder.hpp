@@ -26,7 +26,9 @@ public:
 
     // Builds the shell and runs it with `context`. Returns only when the shell cannot be built;
     // otherwise the shell ends the process: status 0 when the last window has closed or on
-    // SIGTERM or SIGINT, 101 with "Failed to setup app: " and the error when its set-up fails.
+    // SIGTERM or SIGINT (also one that the runtime recorded before the shell was built), 101
+    // with "Failed to setup app: " and the error when its set-up fails, 101 with one line when
+    // the connection to an X display is lost.
     [[nodiscard]] Error run(quorvane::AppContext context) &&;
 
 private:

@@ -506,6 +506,23 @@ def tasks_of_user(uid):
     return count
 
 
+def copy_client(binary, folder):
+    """Copies a client, the program that is started and the client proper in "libexec" beside
+    it, into `folder` with the same layout, readable and runnable by every user; returns the
+    copy of the program that is started."""
+    name = os.path.basename(binary)
+    libexec = os.path.join(folder, "libexec")
+    os.makedirs(libexec, mode=0o755, exist_ok=True)
+    os.chmod(libexec, 0o755)
+    copies = [(binary, os.path.join(folder, name)),
+              (os.path.join(os.path.dirname(binary), "libexec", name),
+               os.path.join(libexec, name))]
+    for source, target in copies:
+        shutil.copy2(source, target)
+        os.chmod(target, 0o755)
+    return copies[0][1]
+
+
 def scenario_thread_refused(config):
     """The system refuses to start the context thread: pthread_create fails with EAGAIN under a
     process limit (RLIMIT_NPROC), which counts every task of the user.
@@ -528,9 +545,7 @@ def scenario_thread_refused(config):
         folder = tempfile.mkdtemp(prefix="quorvane-e2e-bin-")
         try:
             os.chmod(folder, 0o755)
-            binary = os.path.join(folder, "quorvane-desktop")
-            shutil.copy2(config["clients"]["product"], binary)
-            os.chmod(binary, 0o755)
+            binary = copy_client(config["clients"]["product"], folder)
             base = tasks_of_user(NOBODY)
             statuses = []
             for limit in range(base + 1, base + 17):

@@ -1,4 +1,7 @@
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -6,10 +9,12 @@
 
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <unistd.h>
 
 #include "context_error.hpp"
 #include "failure.hpp"
 #include "os_error.hpp"
+#include "signals.hpp"
 #include "thread.hpp"
 
 namespace quorvane::runtime {
@@ -116,6 +121,59 @@ TEST_F(Runtime, AllocationFailureAbortsWithItsMessage) {
     EXPECT_EXIT(static_cast<void>(::operator new[](huge, std::align_val_t{64})),
                 testing::KilledBySignal(SIGABRT),
                 "^memory allocation of 4611686018427387904 bytes failed\n$");
+}
+
+// Standard output and standard error become a pipe whose reader has gone, with output pending
+// for the writers' flush: a write there fails with EPIPE, or ends the process by SIGPIPE.
+void onClosedPipe() {
+    int ends[2];
+    if (pipe(ends) != 0) std::_Exit(90);
+    close(ends[0]);
+    dup2(ends[1], STDOUT_FILENO);
+    dup2(ends[1], STDERR_FILENO);
+    close(ends[1]);
+    std::fputs("pending output\n", stdout);
+}
+
+TEST_F(Runtime, FailureWritersKeepTheirEndingWhenStandardErrorIsAClosedPipe) {
+    EXPECT_EXIT((onClosedPipe(), fail("something broke")), testing::ExitedWithCode(101), "");
+    EXPECT_EXIT((onClosedPipe(), exitWithLine("uma linha\n")), testing::ExitedWithCode(101), "");
+#if !defined(__SANITIZE_ADDRESS__)
+    EXPECT_EXIT((onClosedPipe(), static_cast<void>(::operator new(std::size_t{1} << 62))),
+                testing::KilledBySignal(SIGABRT), "");
+#endif
+}
+
+// A quit signal before the shell takes them over is kept, not the end of the process.
+void raiseQuitSignals() {
+    recordQuitSignals();
+    if (quitSignalRecorded()) std::_Exit(2);
+    raise(SIGTERM);
+    const bool afterTerm = quitSignalRecorded();
+    raise(SIGINT);
+    std::_Exit(afterTerm && quitSignalRecorded() ? 0 : 1);
+}
+
+// As the launcher execs the client: SIGTERM or SIGINT blocked, and one of them already pending
+// when main begins. The record takes it, and both are unblocked afterwards.
+void recordPendingQuit(int signal) {
+    sigset_t quit;
+    sigemptyset(&quit);
+    sigaddset(&quit, SIGTERM);
+    sigaddset(&quit, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &quit, nullptr);
+    raise(signal);
+    recordQuitSignals();
+    sigset_t blocked;
+    pthread_sigmask(SIG_BLOCK, nullptr, &blocked);
+    if (sigismember(&blocked, SIGTERM) || sigismember(&blocked, SIGINT)) std::_Exit(3);
+    std::_Exit(quitSignalRecorded() ? 0 : 1);
+}
+
+TEST_F(Runtime, QuitSignalsAreRecordedAndDoNotEndTheProcess) {
+    EXPECT_EXIT(raiseQuitSignals(), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(recordPendingQuit(SIGTERM), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(recordPendingQuit(SIGINT), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
