@@ -1,7 +1,8 @@
 #include <chrono>
 #include <cstdint>
-#include <regex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -41,6 +42,22 @@ std::vector<Event> operator+(std::vector<Event> a, const std::vector<Event>& b) 
 std::vector<Event> timer(std::int64_t ms) { return {{Event::Timer, ms}}; }
 std::vector<Event> flush() { return {{Event::Flush, 0}}; }
 
+// The N of a summary line "vane: dropped N more page messages" (no newline), or nothing. Read by
+// hand: <regex> trips a false maybe-uninitialized warning of g++ 12 in the sanitizer build.
+std::optional<std::uint64_t> summaryCount(std::string_view text) {
+    constexpr std::string_view head = "vane: dropped ";
+    constexpr std::string_view tail = " more page messages";
+    if (!text.starts_with(head) || !text.ends_with(tail)) return std::nullopt;
+    const std::string_view digits = text.substr(head.size(), text.size() - head.size() - tail.size());
+    if (digits.empty() || digits.size() > 19) return std::nullopt;
+    std::uint64_t n = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return std::nullopt;
+        n = n * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    return n;
+}
+
 // What the reporter writes, with each dropped message's own line as "x" and each summary as
 // "[N]"; anything else is kept as written, so that a wrong text shows.
 std::string replay(DropReporter& reporter, const std::vector<Event>& events) {
@@ -52,8 +69,16 @@ std::string replay(DropReporter& reporter, const std::vector<Event>& events) {
             case Event::Flush: written += reporter.flush(); break;
         }
     }
-    static const std::regex summary("vane: dropped ([0-9]+) more page messages\n");
-    std::string shown = std::regex_replace(written, summary, "[$1]");
+    std::string shown;
+    for (std::size_t from = 0; from < written.size();) {
+        std::size_t end = written.find('\n', from);
+        end = end == std::string::npos ? written.size() : end + 1;
+        const std::string_view piece = std::string_view(written).substr(from, end - from);
+        const auto n = piece.ends_with('\n') ? summaryCount(piece.substr(0, piece.size() - 1))
+                                             : std::nullopt;
+        shown += n ? "[" + std::to_string(*n) + "]" : std::string(piece);
+        from = end;
+    }
     std::string out;
     for (std::size_t at = 0; at < shown.size();) {
         if (shown.compare(at, line.size() + 1, std::string(line) + "\n") == 0) {
@@ -126,7 +151,6 @@ TEST(DropReporter, AFloodAddsUpAndStaysBounded) {
         int count;
         std::int64_t timerEveryMs;  // 0: the timer never comes before the next drop
     };
-    static const std::regex summary("vane: dropped ([0-9]+) more page messages");
     for (const Flood flood : {Flood{37, 300000, 1000}, Flood{3, 300000, 0},
                               Flood{999, 20000, 250}, Flood{1000000, 12, 1000}}) {
         DropReporter reporter;
@@ -138,12 +162,12 @@ TEST(DropReporter, AFloodAddsUpAndStaysBounded) {
                 const std::size_t end = text.find('\n', from);
                 ASSERT_NE(end, std::string::npos);
                 const std::string written = text.substr(from, end - from);
-                std::smatch match;
                 if (written == line) {
                     lineTimes.push_back(now);
                 } else {
-                    ASSERT_TRUE(std::regex_match(written, match, summary)) << written;
-                    counted += std::stoull(match[1]);
+                    const auto n = summaryCount(written);
+                    ASSERT_TRUE(n) << written;
+                    counted += *n;
                     ++summaries;
                 }
                 from = end + 1;
