@@ -76,7 +76,13 @@ std::string replay(DropReporter& reporter, const std::vector<Event>& events) {
         const std::string_view piece = std::string_view(written).substr(from, end - from);
         const auto n = piece.ends_with('\n') ? summaryCount(piece.substr(0, piece.size() - 1))
                                              : std::nullopt;
-        shown += n ? "[" + std::to_string(*n) + "]" : std::string(piece);
+        if (n) {
+            shown += '[';
+            shown += std::to_string(*n);
+            shown += ']';
+        } else {
+            shown += piece;
+        }
         from = end;
     }
     std::string out;
