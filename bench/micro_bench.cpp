@@ -4,11 +4,11 @@
 
 #include <string_view>
 
-#include "app_context.hpp"
-#include "asset_table.hpp"
-#include "bridge_decision.hpp"
-#include "command_authority.hpp"
-#include "permission_catalogue.hpp"
+#include "context/app_context.hpp"
+#include "context/asset_table.hpp"
+#include "shell/core/bridge_decision.hpp"
+#include "access/command_authority.hpp"
+#include "access/permission_catalogue.hpp"
 
 namespace quorvane {
 namespace {

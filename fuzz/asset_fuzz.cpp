@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "asset_table.hpp"
+#include "context/asset_table.hpp"
 #include "fuzz_input.hpp"
 
 namespace {

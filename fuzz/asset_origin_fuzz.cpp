@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "asset_origin.hpp"
-#include "asset_table.hpp"
+#include "shell/core/asset_origin.hpp"
+#include "context/asset_table.hpp"
 #include "fuzz_input.hpp"
 
 namespace {

@@ -17,13 +17,13 @@
 #include <variant>
 #include <vector>
 
-#include "ascii.hpp"
-#include "bridge_decision.hpp"
-#include "command_authority.hpp"
-#include "command_groups.hpp"
+#include "base/ascii.hpp"
+#include "shell/core/bridge_decision.hpp"
+#include "access/command_authority.hpp"
+#include "shell/core/command_groups.hpp"
 #include "fuzz_input.hpp"
-#include "permission_catalogue.hpp"
-#include "seeded_hash_map.hpp"
+#include "access/permission_catalogue.hpp"
+#include "base/seeded_hash_map.hpp"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <variant>
 
 #include "fuzz_input.hpp"
-#include "semver.hpp"
+#include "base/semver.hpp"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <variant>
 
 #include "fuzz_input.hpp"
-#include "url.hpp"
-#include "window_settings.hpp"
+#include "base/url.hpp"
+#include "context/window_settings.hpp"
 
 namespace {
 

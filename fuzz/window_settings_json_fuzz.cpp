@@ -6,8 +6,8 @@
 #include <variant>
 
 #include "fuzz_input.hpp"
-#include "window_settings.hpp"
-#include "window_settings_json.hpp"
+#include "context/window_settings.hpp"
+#include "settings_reader/window_settings_json.hpp"
 
 namespace {
 

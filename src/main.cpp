@@ -5,11 +5,11 @@
 #include <string_view>
 #include <utility>
 
-#include "app_context.hpp"
-#include "builder.hpp"
-#include "failure.hpp"
-#include "signals.hpp"
-#include "thread.hpp"
+#include "context/app_context.hpp"
+#include "shell/gtk/builder.hpp"
+#include "runtime/failure.hpp"
+#include "runtime/signals.hpp"
+#include "runtime/thread.hpp"
 
 namespace {
 

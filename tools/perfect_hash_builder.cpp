@@ -1,4 +1,4 @@
-#include "perfect_hash_builder.hpp"
+#include "tools/perfect_hash_builder.hpp"
 
 #include <algorithm>
 #include <limits>

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "perfect_hash_map.hpp"
+#include "base/perfect_hash_map.hpp"
 
 namespace quorvane {
 

@@ -1,11 +1,11 @@
-#include "app_context.hpp"
+#include "context/app_context.hpp"
 
 #include <filesystem>
 #include <string>
 #include <utility>
 
-#include "default_window_icon.hpp"
-#include "permission_catalogue.hpp"
+#include "context/default_window_icon.hpp"
+#include "access/permission_catalogue.hpp"
 
 namespace quorvane {
 namespace {

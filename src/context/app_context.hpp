@@ -7,11 +7,11 @@
 #include <string_view>
 #include <vector>
 
-#include "app_settings.hpp"
-#include "asset_table.hpp"
-#include "command_authority.hpp"
-#include "context_error.hpp"
-#include "product_info.hpp"
+#include "context/app_settings.hpp"
+#include "context/asset_table.hpp"
+#include "access/command_authority.hpp"
+#include "context/context_error.hpp"
+#include "context/product_info.hpp"
 
 namespace quorvane {
 

@@ -11,9 +11,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "seeded_hash_map.hpp"
-#include "url.hpp"
-#include "window_settings.hpp"
+#include "base/seeded_hash_map.hpp"
+#include "base/url.hpp"
+#include "context/window_settings.hpp"
 
 namespace quorvane {
 

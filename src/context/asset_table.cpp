@@ -1,4 +1,4 @@
-#include "asset_table.hpp"
+#include "context/asset_table.hpp"
 
 #include <brotli/decode.h>
 

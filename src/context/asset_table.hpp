@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "perfect_hash_map.hpp"
+#include "base/perfect_hash_map.hpp"
 
 namespace quorvane {
 

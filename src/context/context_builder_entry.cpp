@@ -3,7 +3,7 @@
 
 #include <utility>
 
-#include "app_context.hpp"
+#include "context/app_context.hpp"
 
 namespace quorvane {
 

@@ -1,29 +1,23 @@
 #pragma once
 // The failure of a context build: a constant that does not parse.
 
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <variant>
 
-#include "source_location.hpp"
+#include "base/located_error.hpp"
+#include "base/source_location.hpp"
 
 namespace quorvane {
 
 // The runtime's message for an unexpected error value; the error's debug form follows it.
 inline constexpr std::string_view unexpectedErrorMessage = "called unwrap on an error value: ";
 
-class ContextBuildError : public std::runtime_error {
+// Raised where an unwrap meets an error; its location is the unwrap's.
+class ContextBuildError : public LocatedError {
 public:
-    ContextBuildError(const std::string& message, const SourceLocation& location)
-        : std::runtime_error(message), location_(location) {}
-
-    // Where the failing unwrap stands.
-    const SourceLocation& location() const noexcept { return location_; }
-
-private:
-    SourceLocation location_;
+    using LocatedError::LocatedError;
 };
 
 // The value of `result`, or a ContextBuildError that carries the error's debug form and the

@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "semver.hpp"
+#include "base/semver.hpp"
 
 namespace quorvane {
 

@@ -1,4 +1,4 @@
-#include "window_settings.hpp"
+#include "context/window_settings.hpp"
 
 #include <utility>
 

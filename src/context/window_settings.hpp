@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "url.hpp"
+#include "base/url.hpp"
 
 namespace quorvane {
 

@@ -8,7 +8,7 @@
 
 #include <unistd.h>
 
-#include "signals.hpp"
+#include "runtime/signals.hpp"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "failure.hpp"
+#include "runtime/failure.hpp"
 
 #include <cstdio>
 #include <string>
 
 #include <unistd.h>
 
-#include "signals.hpp"
+#include "runtime/signals.hpp"
 
 namespace quorvane::runtime {
 namespace {

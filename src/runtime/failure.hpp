@@ -8,7 +8,7 @@
 #include <utility>
 #include <variant>
 
-#include "source_location.hpp"
+#include "base/source_location.hpp"
 
 namespace quorvane::runtime {
 

@@ -1,9 +1,9 @@
-#include "thread.hpp"
+#include "runtime/thread.hpp"
 
 #include <exception>
 
-#include "context_error.hpp"
-#include "failure.hpp"
+#include "base/located_error.hpp"
+#include "runtime/failure.hpp"
 
 namespace quorvane::runtime::detail {
 namespace {
@@ -30,7 +30,7 @@ void* runThread(void* argument) {
 void reportCurrentException() {
     try {
         throw;
-    } catch (const ContextBuildError& error) {
+    } catch (const LocatedError& error) {
         writeFailureReport(error.what(), error.location());
     } catch (const std::exception& error) {
         writeFailureReport(error.what(), SourceLocation::current());

@@ -11,7 +11,7 @@
 
 #include <pthread.h>
 
-#include "os_error.hpp"
+#include "runtime/os_error.hpp"
 
 namespace quorvane::runtime {
 

@@ -1,0 +1,39 @@
+#pragma once
+// The window shell's builder: default settings, then a run with the application context.
+
+#include <string>
+
+#include "context/app_context.hpp"
+
+namespace vane {
+
+// Why the shell could not be built.
+struct Error {
+    enum class Kind { EventLoopCreation };
+    Kind kind;
+    std::string message;
+
+    // EventLoopCreation("cannot open display")
+    std::string debugForm() const;
+};
+
+class Builder {
+public:
+    // The shell's defaults: no plug-in beyond the built-in command groups, the default command
+    // handler (it takes no command), the default set-up step (it does nothing), no menu. Draws
+    // this run's bridge key and prepares the bridge's start-up script.
+    Builder();
+
+    // Builds the shell and runs it with `context`. Returns only when the shell cannot be built;
+    // otherwise the shell ends the process: status 0 when the last window has closed or on
+    // SIGTERM or SIGINT (also one that the runtime recorded before the shell was built), 101
+    // with "Failed to setup app: " and the error when its set-up fails, 101 with one line when
+    // the connection to an X display is lost.
+    [[nodiscard]] Error run(quorvane::AppContext context) &&;
+
+private:
+    std::string bridgeKey_;
+    std::string startupScript_;
+};
+
+}  // namespace vane

@@ -1,0 +1,286 @@
+#include "shell/gtk/downloads.hpp"
+
+#include <array>
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include "shell/core/download_names.hpp"
+#include "shell/core/download_space.hpp"
+#include "runtime/os_error.hpp"
+
+namespace vane {
+namespace {
+
+// How many numbered names are tried before a download is left where it was written.
+constexpr unsigned maxNameNumber = 9999;
+
+// The staging folder of one download: made with mkdtemp, so it is new and only this process
+// writes into it. The leading dot keeps it out of sight while the download runs.
+constexpr const char* stagingTemplate = ".vane-download-XXXXXX";
+
+// What the downloads report on standard error. Each is written once per run at most, whatever
+// a page starts: a page may start downloads without end.
+enum class Problem : std::size_t {
+    folderNotMade,
+    stagingNotMade,
+    notMoved,
+    namesTaken,
+    spaceUnknown,
+    spaceShort,
+    count
+};
+
+// Whether `problem` is to be written now: the first time only. The shell runs downloads on
+// the main thread only.
+bool firstReport(Problem problem) {
+    static std::array<bool, static_cast<std::size_t>(Problem::count)> reported{};
+    bool& done = reported[static_cast<std::size_t>(problem)];
+    return !std::exchange(done, true);
+}
+
+void report(Problem problem, const std::string& line) {
+    if (!firstReport(problem)) return;
+    std::fprintf(stderr, "vane: %s (reported once)\n", line.c_str());
+}
+
+void reportProblem(Problem problem, const std::string& what, int code) {
+    if (!firstReport(problem)) return;
+    std::fprintf(stderr, "vane: %s: %s (reported once)\n", what.c_str(),
+                 quorvane::runtime::OsError{code}.debugForm().c_str());
+}
+
+// Whether the file system of `folder` still has the downloads' reserve free, and after how many
+// received bytes to look again; reports once when it has not, or when that cannot be told (then
+// downloads do not go on either).
+std::optional<std::uint64_t> lookAtSpace(const std::filesystem::path& folder) {
+    struct statvfs space {};
+    if (statvfs(folder.c_str(), &space) != 0) {
+        const int error = errno;
+        reportProblem(Problem::spaceUnknown,
+                      "downloads are cancelled: the free space in \"" + folder.string() +
+                          "\" cannot be told",
+                      error);
+        return std::nullopt;
+    }
+    const std::uint64_t size = std::uint64_t{space.f_blocks} * space.f_frsize;
+    const std::uint64_t free = std::uint64_t{space.f_bavail} * space.f_frsize;
+    if (leavesDownloadReserve(size, free)) return downloadSpaceCheckAfter(size, free);
+    report(Problem::spaceShort, "downloads are cancelled: less than " +
+                                    std::to_string(downloadReserve(size)) +
+                                    " bytes are free for \"" + folder.string() + "\"");
+    return std::nullopt;
+}
+
+// Moves `from` to `to` unless something of that name exists. Returns 0 or the errno value.
+int moveWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    const int error = errno;
+    if (error != EINVAL && error != ENOSYS && error != ENOTSUP) return error;
+    // A file system without RENAME_NOREPLACE: a new link fails as well when the name is taken.
+    if (link(from.c_str(), to.c_str()) != 0) return errno;
+    unlink(from.c_str());
+    return 0;
+}
+
+// Whether the file written for `download` holds as many bytes as its answer announced. The
+// engine reports a download whose connection ended early as finished, with what it got. An
+// answer with a content coding is not checked: its length counts the coded bytes.
+bool complete(WebKitDownload* download, const std::filesystem::path& written) {
+    WebKitURIResponse* response = webkit_download_get_response(download);
+    if (response == nullptr) return true;
+    const guint64 announced = webkit_uri_response_get_content_length(response);
+    SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
+    const char* coding =
+        headers != nullptr ? soup_message_headers_get_one(headers, "Content-Encoding") : nullptr;
+    if (announced == 0 || (coding != nullptr && g_ascii_strcasecmp(coding, "identity") != 0)) {
+        return true;
+    }
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(written, error);
+    return !error && size == announced;
+}
+
+void removeStaging(const std::filesystem::path& staging) {
+    if (staging.empty()) return;
+    std::error_code ignored;
+    std::filesystem::remove_all(staging, ignored);
+}
+
+}  // namespace
+
+std::filesystem::path downloadFolder() {
+    if (const gchar* configured = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD)) {
+        return configured;
+    }
+    return std::filesystem::path(g_get_home_dir()) / "Downloads";
+}
+
+struct Downloads::Download {
+    Download(Downloads& owner_, WebKitDownload* download_)
+        : owner(owner_), download(GObjectPtr<WebKitDownload>::borrow(download_)) {}
+
+    Downloads& owner;
+    GObjectPtr<WebKitDownload> download;
+    SignalConnection decideConnection;
+    SignalConnection failedConnection;
+    SignalConnection finishedConnection;
+    SignalConnection dataConnection;
+    std::filesystem::path folder;
+    std::filesystem::path staging;
+    std::string name;
+    bool failed = false;
+
+    // Moves the finished file from the staging folder to the first free name in the folder;
+    // removes it instead when it is not complete.
+    void place() const {
+        const std::filesystem::path written = staging / name;
+        if (!complete(download.get(), written)) {
+            removeStaging(staging);
+            return;
+        }
+        for (unsigned number = 0; number <= maxNameNumber; ++number) {
+            const std::filesystem::path target = folder / numberedDownloadName(name, number);
+            const int error = moveWithoutReplacing(written, target);
+            if (error == 0) {
+                removeStaging(staging);
+                return;
+            }
+            if (error != EEXIST) {
+                reportProblem(Problem::notMoved, "a finished download stays in \"" + written.string() +
+                                  "\": it cannot be moved to \"" + target.string() + "\"",
+                              error);
+                return;
+            }
+        }
+        reportProblem(Problem::namesTaken,
+                      "a finished download stays in \"" + written.string() +
+                          "\": every name for it is taken",
+                      EEXIST);
+    }
+};
+
+Downloads::Downloads(WebKitWebContext* context)
+    : startedConnection_(context, "download-started", G_CALLBACK(&Downloads::started), this) {}
+
+Downloads::~Downloads() {
+    startedConnection_.disconnect();
+    for (const std::unique_ptr<Download>& entry : running_) {
+        entry->decideConnection.disconnect();
+        entry->failedConnection.disconnect();
+        entry->finishedConnection.disconnect();
+        entry->dataConnection.disconnect();
+        webkit_download_cancel(entry->download.get());
+        removeStaging(entry->staging);
+    }
+}
+
+void Downloads::started(WebKitWebContext*, WebKitDownload* download, gpointer self) {
+    auto& owner = *static_cast<Downloads*>(self);
+    auto entry = std::make_unique<Download>(owner, download);
+    Download* raw = entry.get();
+    raw->decideConnection = SignalConnection(download, "decide-destination",
+                                             G_CALLBACK(&Downloads::decideDestination), raw);
+    raw->failedConnection =
+        SignalConnection(download, "failed", G_CALLBACK(&Downloads::failed), raw);
+    raw->finishedConnection =
+        SignalConnection(download, "finished", G_CALLBACK(&Downloads::finished), raw);
+    raw->dataConnection =
+        SignalConnection(download, "received-data", G_CALLBACK(&Downloads::receivedData), raw);
+    owner.running_.push_back(std::move(entry));
+}
+
+// Every download is placed by the shell: the engine's own choice (the suggested name, as it
+// is, in the download folder or the home folder) never applies.
+gboolean Downloads::decideDestination(WebKitDownload* download, gchar* suggested,
+                                      gpointer entry) {
+    auto& self = *static_cast<Download*>(entry);
+    self.folder = downloadFolder();
+    if (g_mkdir_with_parents(self.folder.c_str(), 0700) != 0) {
+        const int error = errno;
+        reportProblem(Problem::folderNotMade, "a download is cancelled: the download folder \"" + self.folder.string() +
+                          "\" cannot be made",
+                      error);
+        webkit_download_cancel(download);
+        return TRUE;
+    }
+    const std::optional<std::uint64_t> checkAfter = lookAtSpace(self.folder);
+    if (!checkAfter) {
+        webkit_download_cancel(download);
+        return TRUE;
+    }
+    self.owner.receivedSinceCheck_ = 0;
+    self.owner.checkAfter_ = *checkAfter;
+    std::string staging = (self.folder / stagingTemplate).string();
+    if (g_mkdtemp_full(staging.data(), 0700) == nullptr) {
+        const int error = errno;
+        reportProblem(Problem::stagingNotMade, "a download is cancelled: no staging folder can be made in \"" +
+                          self.folder.string() + "\"",
+                      error);
+        webkit_download_cancel(download);
+        return TRUE;
+    }
+    self.staging = staging;
+    self.name = safeDownloadName(suggested != nullptr ? suggested : "");
+    GFreeText uri(g_filename_to_uri((self.staging / self.name).c_str(), nullptr, nullptr));
+    // The staging folder is new, so nothing there is ever to be replaced.
+    webkit_download_set_allow_overwrite(download, FALSE);
+    webkit_download_set_destination(download, uri.get());
+    return TRUE;
+}
+
+// The free space is looked at again after as many bytes as the last look said, received by all
+// the downloads together; once the reserve is not free, every running download is cancelled
+// (and removed).
+void Downloads::receivedData(WebKitDownload*, guint64 length, gpointer entry) {
+    auto& self = *static_cast<Download*>(entry);
+    Downloads& owner = self.owner;
+    owner.receivedSinceCheck_ += length;
+    if (owner.receivedSinceCheck_ < owner.checkAfter_) return;
+    owner.receivedSinceCheck_ = 0;
+    const std::optional<std::uint64_t> checkAfter = lookAtSpace(self.folder);
+    if (checkAfter) {
+        owner.checkAfter_ = *checkAfter;
+        return;
+    }
+    // A cancel may end a download, and drop its entry, at once.
+    std::vector<GObjectPtr<WebKitDownload>> cancelled;
+    for (const std::unique_ptr<Download>& running : owner.running_) {
+        if (!running->staging.empty()) {
+            cancelled.push_back(GObjectPtr<WebKitDownload>::borrow(running->download.get()));
+        }
+    }
+    for (const GObjectPtr<WebKitDownload>& download : cancelled) {
+        webkit_download_cancel(download.get());
+    }
+}
+
+// "failed" comes before "finished", also for a cancelled download.
+void Downloads::failed(WebKitDownload*, GError*, gpointer entry) {
+    static_cast<Download*>(entry)->failed = true;
+}
+
+void Downloads::finished(WebKitDownload*, gpointer entry) {
+    auto& self = *static_cast<Download*>(entry);
+    if (self.failed) {
+        removeStaging(self.staging);
+    } else if (!self.staging.empty()) {
+        self.place();
+    }
+    // Drops the entry, with its connections and its reference of the download; the engine
+    // holds its own while it emits.
+    std::erase_if(self.owner.running_,
+                  [&](const std::unique_ptr<Download>& running) { return running.get() == &self; });
+}
+
+}  // namespace vane

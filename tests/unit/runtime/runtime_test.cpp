@@ -1,0 +1,180 @@
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include "base/located_error.hpp"
+#include "runtime/failure.hpp"
+#include "runtime/os_error.hpp"
+#include "runtime/signals.hpp"
+#include "runtime/thread.hpp"
+
+namespace quorvane::runtime {
+namespace {
+
+class Runtime : public testing::Test {
+protected:
+    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+TEST_F(Runtime, OsErrorDebugForm) {
+    EXPECT_EQ(OsError{EAGAIN}.debugForm(),
+              "Os { code: 11, kind: WouldBlock, message: \"Resource temporarily unavailable\" }");
+    EXPECT_EQ(OsError{ENOTDIR}.debugForm(),
+              "Os { code: 20, kind: NotADirectory, message: \"Not a directory\" }");
+    EXPECT_EQ(OsError{EXDEV}.debugForm(),
+              "Os { code: 18, kind: Uncategorized, message: \"Invalid cross-device link\" }");
+}
+
+TEST_F(Runtime, FailWritesTheReportAndEndsWith101) {
+    EXPECT_EXIT(fail("something broke"), testing::ExitedWithCode(101),
+                "^thread 'main' \\([0-9]+\\) failed at tests/unit/runtime/runtime_test\\.cpp:[0-9]+:[0-9]+:\n"
+                "something broke\n"
+                "note: run the client under gdb \\(gdb -ex run <client>\\) for a backtrace\n$");
+}
+
+TEST_F(Runtime, ExpectFailsWithTheTextAndTheDebugForm) {
+    using Result = std::variant<int, OsError>;
+    EXPECT_EQ(expect(Result{7}, "never"), 7);
+    EXPECT_EXIT(expect(Result{OsError{EAGAIN}}, "unable to create thread with 8MiB stack"),
+                testing::ExitedWithCode(101),
+                "failed at tests/unit/runtime/runtime_test\\.cpp:[0-9]+:[0-9]+:\n"
+                "unable to create thread with 8MiB stack: Os \\{ code: 11, kind: WouldBlock, "
+                "message: \"Resource temporarily unavailable\" \\}\n");
+}
+
+TEST_F(Runtime, ExitWithLineWritesOnlyTheLine) {
+    EXPECT_EXIT(exitWithLine("uma linha\n"), testing::ExitedWithCode(101), "^uma linha\n$");
+}
+
+// What the thread sees of itself: its OS name and the stack that it was given.
+struct ThreadView {
+    std::string osName;
+    std::size_t stackSize;
+};
+
+ThreadView viewOfThisThread() {
+    char name[16] = {};
+    pthread_getname_np(pthread_self(), name, sizeof name);
+    pthread_attr_t attributes;
+    pthread_getattr_np(pthread_self(), &attributes);
+    std::size_t stackSize = 0;
+    pthread_attr_getstacksize(&attributes, &stackSize);
+    pthread_attr_destroy(&attributes);
+    return {name, stackSize};
+}
+
+TEST_F(Runtime, ThreadGetsItsNameAndStackAndReturnsItsValue) {
+    auto spawned = spawn(ThreadConfig{"criando o contexto gerado do app", 8'388'608},
+                         [] { return viewOfThisThread(); });
+    ASSERT_TRUE(std::holds_alternative<JoinHandle<ThreadView>>(spawned));
+    auto joined = std::move(std::get<JoinHandle<ThreadView>>(spawned)).join();
+    auto& outcome = std::get<std::optional<ThreadView>>(joined);
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_EQ(outcome->osName, "criando o conte");
+    EXPECT_EQ(outcome->stackSize, 8'388'608u);
+}
+
+TEST_F(Runtime, ThreadThatCannotStartGivesTheSystemError) {
+    // A stack smaller than the system's minimum is refused at once.
+    auto spawned = spawn(ThreadConfig{"tiny", 1}, [] { return 0; });
+    ASSERT_TRUE(std::holds_alternative<OsError>(spawned));
+    EXPECT_EQ(std::get<OsError>(spawned).code, EINVAL);
+}
+
+// The joiner learns that the thread failed; the thread's report, with its full name and the
+// error's own location, is on standard error.
+void joinFailingThread() {
+    auto spawned = spawn(ThreadConfig{"criando o contexto gerado do app", 8'388'608}, []() -> int {
+        throw LocatedError("called unwrap on an error value: Broken",
+                           SourceLocation::current());
+    });
+    auto joined = std::move(std::get<JoinHandle<int>>(spawned)).join();
+    std::exit(std::get<std::optional<int>>(joined).has_value() ? 1 : 3);
+}
+
+TEST_F(Runtime, FailedThreadIsReportedAndJoinSaysSo) {
+    EXPECT_EXIT(joinFailingThread(), testing::ExitedWithCode(3),
+                "^thread 'criando o contexto gerado do app' \\([0-9]+\\) failed at "
+                "tests/unit/runtime/runtime_test\\.cpp:[0-9]+:[0-9]+:\n"
+                "called unwrap on an error value: Broken\n"
+                "note: [^\n]*\n$");
+}
+
+TEST_F(Runtime, AllocationFailureAbortsWithItsMessage) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's allocator ends the process itself on such a request";
+#endif
+    const std::size_t huge = std::size_t{1} << 62;
+    EXPECT_EQ(::operator new(huge, std::nothrow), nullptr);
+    EXPECT_EQ(::operator new[](huge, std::align_val_t{64}, std::nothrow), nullptr);
+    EXPECT_EXIT(static_cast<void>(::operator new(huge)), testing::KilledBySignal(SIGABRT),
+                "^memory allocation of 4611686018427387904 bytes failed\n$");
+    EXPECT_EXIT(static_cast<void>(::operator new[](huge, std::align_val_t{64})),
+                testing::KilledBySignal(SIGABRT),
+                "^memory allocation of 4611686018427387904 bytes failed\n$");
+}
+
+// Standard output and standard error become a pipe whose reader has gone, with output pending
+// for the writers' flush: a write there fails with EPIPE, or ends the process by SIGPIPE.
+void onClosedPipe() {
+    int ends[2];
+    if (pipe(ends) != 0) std::_Exit(90);
+    close(ends[0]);
+    dup2(ends[1], STDOUT_FILENO);
+    dup2(ends[1], STDERR_FILENO);
+    close(ends[1]);
+    std::fputs("pending output\n", stdout);
+}
+
+TEST_F(Runtime, FailureWritersKeepTheirEndingWhenStandardErrorIsAClosedPipe) {
+    EXPECT_EXIT((onClosedPipe(), fail("something broke")), testing::ExitedWithCode(101), "");
+    EXPECT_EXIT((onClosedPipe(), exitWithLine("uma linha\n")), testing::ExitedWithCode(101), "");
+#if !defined(__SANITIZE_ADDRESS__)
+    EXPECT_EXIT((onClosedPipe(), static_cast<void>(::operator new(std::size_t{1} << 62))),
+                testing::KilledBySignal(SIGABRT), "");
+#endif
+}
+
+// A quit signal before the shell takes them over is kept, not the end of the process.
+void raiseQuitSignals() {
+    recordQuitSignals();
+    if (quitSignalRecorded()) std::_Exit(2);
+    raise(SIGTERM);
+    const bool afterTerm = quitSignalRecorded();
+    raise(SIGINT);
+    std::_Exit(afterTerm && quitSignalRecorded() ? 0 : 1);
+}
+
+// As the launcher execs the client: SIGTERM or SIGINT blocked, and one of them already pending
+// when main begins. The record takes it, and both are unblocked afterwards.
+void recordPendingQuit(int signal) {
+    sigset_t quit;
+    sigemptyset(&quit);
+    sigaddset(&quit, SIGTERM);
+    sigaddset(&quit, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &quit, nullptr);
+    raise(signal);
+    recordQuitSignals();
+    sigset_t blocked;
+    pthread_sigmask(SIG_BLOCK, nullptr, &blocked);
+    if (sigismember(&blocked, SIGTERM) || sigismember(&blocked, SIGINT)) std::_Exit(3);
+    std::_Exit(quitSignalRecorded() ? 0 : 1);
+}
+
+TEST_F(Runtime, QuitSignalsAreRecordedAndDoNotEndTheProcess) {
+    EXPECT_EXIT(raiseQuitSignals(), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(recordPendingQuit(SIGTERM), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(recordPendingQuit(SIGINT), testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace quorvane::runtime
