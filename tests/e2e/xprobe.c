@@ -61,13 +61,14 @@ static void printAtomName(Atom atom) {
 }
 
 /* Reads a whole property; returns 1 when it exists with the given format. */
-static int readProperty(Window window, const char *name, int wantFormat, Atom *type,
-                        unsigned long *count, unsigned char **data) {
+static int readProperty(Window window, const char *name, int wantFormat, unsigned long *count,
+                        unsigned char **data) {
+  Atom type;
   int format = 0;
   unsigned long after = 0;
   *data = NULL;
   if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1L << 24, False,
-                         AnyPropertyType, type, &format, count, &after, data) != Success) {
+                         AnyPropertyType, &type, &format, count, &after, data) != Success) {
     return 0;
   }
   if (*data == NULL || format != wantFormat) {
@@ -79,10 +80,9 @@ static int readProperty(Window window, const char *name, int wantFormat, Atom *t
 }
 
 static void printTextProperty(Window window, const char *name) {
-  Atom type;
   unsigned long count;
   unsigned char *data;
-  if (!readProperty(window, name, 8, &type, &count, &data)) {
+  if (!readProperty(window, name, 8, &count, &data)) {
     printf("null");
     return;
   }
@@ -114,11 +114,10 @@ static void printNormalHints(Window window, const char *name) {
 
 /* _NET_WM_ICON: width, height, then width * height ARGB pixels, repeated per size. */
 static void printIcons(Window window, const char *name) {
-  Atom type;
   unsigned long count;
   unsigned char *data;
   printf("[");
-  if (readProperty(window, name, 32, &type, &count, &data)) {
+  if (readProperty(window, name, 32, &count, &data)) {
     const long *values = (const long *)data; /* format 32 comes back as longs */
     unsigned long at = 0;
     int first = 1;
@@ -140,11 +139,10 @@ static void printIcons(Window window, const char *name) {
 }
 
 static void printAtomList(Window window, const char *name) {
-  Atom type;
   unsigned long count;
   unsigned char *data;
   printf("[");
-  if (readProperty(window, name, 32, &type, &count, &data)) {
+  if (readProperty(window, name, 32, &count, &data)) {
     const long *values = (const long *)data;
     for (unsigned long i = 0; i < count; ++i) {
       if (i) putchar(',');
@@ -156,10 +154,9 @@ static void printAtomList(Window window, const char *name) {
 }
 
 static void printCardinal(Window window, const char *name) {
-  Atom type;
   unsigned long count;
   unsigned char *data;
-  if (readProperty(window, name, 32, &type, &count, &data) && count >= 1) {
+  if (readProperty(window, name, 32, &count, &data) && count >= 1) {
     printf("%lu", (unsigned long)((const long *)data)[0]);
   } else {
     printf("null");
