@@ -16,20 +16,16 @@ from the moment it stopped posting to that call's answer. For each program, fres
 Nothing is asserted about the figures; the exit status is not 0 only when a run could not be
 measured at all."""
 
-import argparse
 import contextlib
 import json
 import os
-import shutil
-import sys
-import tempfile
 import threading
 import time
 
-import startup
-from startup import kib_field, pids_below
+import rig
+from rig import CLOSE, PAGE_HEAD, kib_field, pids_below, ratio
 
-PAGE = startup.PAGE_HEAD + """const SECONDS = %(seconds)f;
+PAGE = PAGE_HEAD + """const SECONDS = %(seconds)f;
 const BURST = %(burst)d;
 const RATE = %(rate)f;
 const MiB = 1 << 20;
@@ -77,7 +73,6 @@ window.addEventListener("load", async () => {
 """
 
 RUN_TIMEOUT = 120
-CLOSE = ("Connection", "close")
 
 
 def peaks(pid):
@@ -93,32 +88,19 @@ def peaks(pid):
     return figures
 
 
-class Flood:
+class Flood(rig.Rig):
     def __init__(self, harness, args):
-        self.harness = harness
-        self.args = args
-        self.root = tempfile.mkdtemp(prefix="quorvane-flood-")
-        self.stack = contextlib.ExitStack()
+        super().__init__(harness, args, "quorvane-flood-")
         self.page = (PAGE % {"seconds": args.seconds, "burst": args.burst,
                                  "rate": args.rate}).encode()
         self.go = None
+        self.probe = None
 
-    def __enter__(self):
-        lock = self.harness.PortLock(self.args.port, timeout=600)
-        self.stack.callback(lock.release)
-        self.xvfb = self.harness.Xvfb(self.root)
-        self.stack.callback(self.xvfb.stop)
-        self.probe = self.harness.XProbe(self.args.xprobe, self.xvfb.display)
-        self.server = self.harness.PanelServer(self.args.port, {
+    def start(self):
+        super().start({
             "/": lambda r: (200, [("Content-Type", "text/html; charset=utf-8"), CLOSE], self.page),
-            "/go": self._go})
-        self.stack.callback(self.server.stop)
-        return self
-
-    def __exit__(self, *exc):
-        self.stack.close()
-        shutil.rmtree(self.root, ignore_errors=True)
-        return False
+            "/go": self._go}, lock_timeout=600)
+        self.probe = self.harness.XProbe(self.args.xprobe, self.xvfb.display)
 
     def _go(self, request):
         if self.go is not None:
@@ -127,7 +109,7 @@ class Flood:
 
     def run(self, kind, binary):
         folder = os.path.join(self.root, kind)
-        env = startup.fresh_environment(self.xvfb.display, folder)
+        env = self.environment(folder)
         self.go = threading.Event()
         mark = len(self.server.reports)
         program = self.harness.Client([binary], env, folder, kind)
@@ -160,31 +142,17 @@ class Flood:
             program.stop()
 
     def _report(self, kind, mark, program, timeout, missing_ok=False):
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            with self.server.changed:
-                for report in self.server.reports[mark:]:
-                    if isinstance(report, dict) and report.get("kind") == kind:
-                        return report
-                self.server.changed.wait(0.2)
-            if not program.running():
-                break
-        if missing_ok and program.running():
-            return None
+        report = self.report(kind, mark, program, timeout)
+        if report is not None or (missing_ok and program.running()):
+            return report
         raise RuntimeError(f"no report {kind!r} from the page "
                            f"(program {'running' if program.running() else 'ended'})\n"
                            f"{program.stderr()[-2000:]}")
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--client", required=True, help="the client built for the bench page")
-    parser.add_argument("--floor", required=True, help="the sized bridge floor")
+    parser = rig.arguments(__doc__, "the sized bridge floor")
     parser.add_argument("--xprobe", required=True, help="the end-to-end tests' X helper")
-    parser.add_argument("--port", type=int, required=True,
-                        help="the port of 127.0.0.1 that both have compiled in")
-    parser.add_argument("--harness", required=True,
-                        help="folder of the end-to-end tests' harness module")
     parser.add_argument("--seconds", type=float, default=20, help="length of the flood")
     parser.add_argument("--burst", type=int, default=1,
                         help="calls posted per turn of the page's event loop (default 1)")
@@ -193,18 +161,14 @@ def main():
                              "0: as fast as each page can post)")
     parser.add_argument("--patience", type=float, default=120,
                         help="seconds to wait for the call after the flood and for the exit")
-    parser.add_argument("--json", help="also write the figures to this file")
-    args = parser.parse_args()
-    for name in ("client", "floor", "xprobe"):
-        setattr(args, name, os.path.abspath(getattr(args, name)))
-    sys.path.insert(0, args.harness)
-    import harness  # the end-to-end tests' Xvfb, HTTP server, process handling and X helper
+    args, harness = rig.parse(parser, ("client", "floor", "xprobe"))
 
     results = {}
     with Flood(harness, args) as flood:
+        flood.start()
         for kind, binary in (("client", args.client), ("floor", args.floor)):
             results[kind] = flood.run(kind, binary)
-    host = startup.machine()
+    host = rig.machine()
     print(f"machine: {host['nproc']} x {host['cpu']}, {host['ram_gib']} GiB RAM")
     pace = f"{args.rate:g} a second" if args.rate > 0 else "as fast as the page can post"
     print(f"flood: keyed 1 MiB commands, {args.burst} per turn of the page's event loop, "
@@ -228,7 +192,7 @@ def main():
         if key.endswith("rss") or key.endswith("before"):
             c, f = c / 1024, f / 1024
         print(f"{label:42} {form.format(c):>10} {form.format(f):>10} "
-              f"{startup.ratio(c, f):13.3f}")
+              f"{ratio(c, f):13.3f}")
     print(f"call after the flood: client {json.dumps(results['client']['probe'])[:120]}, "
           f"floor {json.dumps(results['floor']['probe'])[:60]}")
     print(f"exit status after the close: client {results['client']['status']}, "
@@ -242,8 +206,4 @@ def main():
 
 
 if __name__ == "__main__":
-    try:
-        sys.exit(main())
-    except (RuntimeError, AssertionError) as error:
-        print(f"flood: {error}", file=sys.stderr)
-        sys.exit(1)
+    rig.run_main(main, "flood", (RuntimeError, AssertionError))

@@ -21,28 +21,16 @@ Prints the medians and the client/floor ratios (the median of the per-round rati
 of the medians). Nothing is asserted about the figures; the exit status is not 0 only when a run
 could not be measured at all."""
 
-import argparse
 import contextlib
 import json
 import os
-import platform
-import shutil
 import statistics
-import sys
-import tempfile
 import threading
 import time
 import urllib.parse
 
-# The start of every bench page: a panel page with nothing in it but its script.
-PAGE_HEAD = """<!doctype html>
-<html lang="pt-BR">
-<head><meta charset="utf-8"><title>Quorvane</title></head>
-<body>
-<p>Quorvane</p>
-<script>
-"use strict";
-"""
+import rig
+from rig import CLOSE, PAGE_HEAD, kib_field, pids_below, ratio
 
 PAGE = PAGE_HEAD + """const CALLS = %(calls)d;
 const SETTLE_MS = %(settle)d;
@@ -108,40 +96,10 @@ window.addEventListener("load", async () => {
 """
 
 RUN_TIMEOUT = 60
-# Every answer closes its connection, so that no idle one is cut when a run's processes end.
-CLOSE = ("Connection", "close")
 # A cross-origin isolated page gets performance.now() in steps of tens of microseconds, not of a
 # millisecond.
 ISOLATED = [("Cross-Origin-Opener-Policy", "same-origin"),
             ("Cross-Origin-Embedder-Policy", "require-corp")]
-
-
-def pids_below(root):
-    """The process `root` and every process below it, from the parent links in /proc."""
-    children = {}
-    for name in os.listdir("/proc"):
-        if not name.isdigit():
-            continue
-        with contextlib.suppress(OSError):
-            with open(f"/proc/{name}/stat", "rb") as f:
-                stat = f.read()
-            # The command name may hold spaces and parentheses: the fields follow the last ")".
-            ppid = int(stat[stat.rindex(b")") + 2:].split()[1])
-            children.setdefault(ppid, []).append(int(name))
-    found, queue = [], [root]
-    while queue:
-        pid = queue.pop()
-        found.append(pid)
-        queue.extend(children.get(pid, []))
-    return found
-
-
-def kib_field(path, field):
-    with open(path) as f:
-        for line in f:
-            if line.startswith(field + ":"):
-                return int(line.split()[1])
-    raise LookupError(f"{path} has no {field}")
 
 
 def memory_of(pid):
@@ -158,17 +116,6 @@ def memory_of(pid):
                 names.append(f.read().strip())
     return {"peak_rss": kib_field(f"/proc/{pid}/status", "VmHWM"), "tree_rss": tree_rss,
             "tree_pss": tree_pss, "processes": sorted(names)}
-
-
-def fresh_environment(display, folder):
-    """The environment of one run: the display, and a fresh home and XDG folders in `folder`."""
-    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "DISPLAY": display, "LANG": "C.UTF-8"}
-    for variable, name in (("HOME", "home"), ("XDG_DATA_HOME", "data"),
-                           ("XDG_CACHE_HOME", "cache"), ("XDG_CONFIG_HOME", "config"),
-                           ("XDG_RUNTIME_DIR", "runtime")):
-        env[variable] = os.path.join(folder, name)
-        os.makedirs(env[variable], mode=0o700)
-    return env
 
 
 class Run:
@@ -193,23 +140,12 @@ class Run:
                 **{k: v for k, v in self.memory.items() if k != "processes"}}
 
 
-class Bench:
+class Bench(rig.Rig):
     def __init__(self, harness, args):
-        self.harness = harness
-        self.args = args
-        self.root = tempfile.mkdtemp(prefix="quorvane-bench-")
+        super().__init__(harness, args, "quorvane-bench-")
         self.lock = threading.Lock()
         self.current = None
         self.page = (PAGE % {"calls": args.bridge_calls, "settle": args.bridge_settle}).encode()
-        self.stack = contextlib.ExitStack()
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.stack.close()
-        shutil.rmtree(self.root, ignore_errors=True)
-        return False
 
     # Server side: the routes note the time of arrival before they answer.
 
@@ -242,24 +178,10 @@ class Bench:
         return 204, [CLOSE], b""
 
     def start(self):
-        # The port is compiled into the programs: one run on this machine at a time has it.
-        lock = self.harness.PortLock(self.args.port, timeout=240)
-        self.stack.callback(lock.release)
-        self.xvfb = self.harness.Xvfb(self.root)
-        self.stack.callback(self.xvfb.stop)
-        self.server = self.harness.PanelServer(
-            self.args.port, {"/": self._panel, "/loaded": self._loaded, "/bridge": self._bridge})
-        # A run ends by ending its processes, which may cut an answer short; that is no fault.
-        report_error = self.server.server.handle_error
-
-        def handle_error(request, address):
-            if not isinstance(sys.exc_info()[1], (ConnectionResetError, BrokenPipeError)):
-                report_error(request, address)
-        self.server.server.handle_error = handle_error
-        self.stack.callback(self.server.stop)
-
-    def environment(self, folder):
-        return fresh_environment(self.xvfb.display, folder)
+        # A run ends by ending its processes, which may cut an answer short: the harness's
+        # server takes that for no fault.
+        super().start({"/": self._panel, "/loaded": self._loaded, "/bridge": self._bridge},
+                      lock_timeout=240)
 
     def run(self, kind, index):
         """One run of the client or the floor, each with a fresh home and browsing profile."""
@@ -291,23 +213,13 @@ class Bench:
         return run
 
     def _bridge_report(self, run, mark, program):
-        deadline = time.monotonic() + RUN_TIMEOUT
-        while time.monotonic() < deadline:
-            with self.server.changed:
-                for report in self.server.reports[mark:]:
-                    if isinstance(report, dict) and report.get("kind") == "bridge":
-                        return report
-                self.server.changed.wait(0.1)
-            if not program.running():
-                break
+        report = self.report("bridge", mark, program, RUN_TIMEOUT)
+        if report is not None:
+            return report
         raise RuntimeError(f"{run.kind} run {run.index}: no bridge report was posted "
                            f"(the isolated page was requested {run.bridge_page_requests} times; "
                            f"program {'running' if program.running() else 'ended'})"
                            f"\n{program.stderr()}")
-
-
-def ratio(a, b):
-    return a / b if b else float("nan")
 
 
 BRIDGE_KEYS = ("p50", "p99", "max", "mean")
@@ -340,19 +252,6 @@ def summarise(rounds):
                       isolated=last["isolated"])
         summary["bridge"] = bridge
     return summary
-
-
-def machine():
-    model = "unknown"
-    with contextlib.suppress(OSError):
-        with open("/proc/cpuinfo") as f:
-            for line in f:
-                if line.startswith("model name"):
-                    model = line.split(":", 1)[1].strip()
-                    break
-    ram = kib_field("/proc/meminfo", "MemTotal")
-    return {"nproc": os.cpu_count(), "cpu": model, "ram_gib": round(ram / 1024 / 1024, 1),
-            "kernel": platform.release()}
 
 
 def report(summary, runs, host):
@@ -388,28 +287,16 @@ def report(summary, runs, host):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--client", required=True, help="the client built for the bench page")
-    parser.add_argument("--floor", required=True, help="the floor program")
+    parser = rig.arguments(__doc__, "the floor program")
     parser.add_argument("--floor-bridge",
                         help="the floor program with a bare bridge, for the round trip's floor")
-    parser.add_argument("--port", type=int, required=True,
-                        help="the port of 127.0.0.1 that both have compiled in")
-    parser.add_argument("--harness", required=True,
-                        help="folder of the end-to-end tests' harness module")
     parser.add_argument("--runs", type=int, default=10, help="paired runs (default 10)")
     parser.add_argument("--warmup", type=int, default=1,
                         help="paired runs before the measured ones, not counted (default 1)")
     parser.add_argument("--bridge-calls", type=int, default=1000)
     parser.add_argument("--bridge-settle", type=int, default=1000,
                         help="milliseconds between the load and the first timed call")
-    parser.add_argument("--json", help="also write the figures to this file")
-    args = parser.parse_args()
-    for name in ("client", "floor", "floor_bridge"):
-        if getattr(args, name):
-            setattr(args, name, os.path.abspath(getattr(args, name)))
-    sys.path.insert(0, args.harness)
-    import harness  # the end-to-end tests' Xvfb, HTTP server and process handling
+    args, harness = rig.parse(parser, ("client", "floor", "floor_bridge"))
 
     kinds = ["client", "floor"] + (["floor-bridge"] if args.floor_bridge else [])
     rounds = []
@@ -430,7 +317,7 @@ def main():
             if index >= args.warmup:
                 rounds.append(runs)
     summary = summarise(rounds)
-    host = machine()
+    host = rig.machine()
     print()
     report(summary, len(rounds), host)
     if args.json:
@@ -443,8 +330,4 @@ def main():
 
 
 if __name__ == "__main__":
-    try:
-        sys.exit(main())
-    except RuntimeError as error:
-        print(f"startup: {error}", file=sys.stderr)
-        sys.exit(1)
+    rig.run_main(main, "startup")

@@ -1,12 +1,9 @@
 #!/usr/bin/python3
 """End-to-end tests of downloads: whatever a page (the panel or an iframe of another origin)
 starts, without a click of the user's, ends up under a new name in the user's download folder,
-complete, and nothing else is written or replaced anywhere under the home folder.
-
-    downloads.py CONFIG SCENARIO
-
-CONFIG is the file that the downloads block of tests/e2e/CMakeLists.txt writes; SCENARIO is one
-of SCENARIOS below. Each scenario is one CTest entry."""
+complete, and nothing else is written or replaced anywhere under the home folder. Run as
+`downloads.py CONFIG SCENARIO` (harness.main) with the downloads' own config file, SCENARIO one
+of SCENARIOS below."""
 
 import gzip
 import hashlib
@@ -14,16 +11,13 @@ import json
 import os
 import socket
 import subprocess
-import sys
 import threading
 import time
 
-from harness import Session, check, check_equal, html_route, wait_for
-import e2e
+from harness import Session, Skip, check, check_equal, fixture, html_route, main, wait_for
 from e2e import close_and_expect_clean_exit
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-PAGE = os.path.join(HERE, "downloads", "page.html")
+PAGE = fixture("downloads", "page.html")
 
 # The prefix of the folder in which the shell writes a download until it is complete.
 STAGING_PREFIX = ".vane-download-"
@@ -346,12 +340,12 @@ def mount_tmpfs(s, folder, size):
     happens: the unmount is on the session's stack, so it comes after the client is stopped. The
     scenario is skipped without root or when the mount fails."""
     if os.geteuid() != 0:
-        raise e2e.Skip("mounting a tmpfs needs root")
+        raise Skip("mounting a tmpfs needs root")
     os.makedirs(folder)
     mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={size},mode=0700", "tmpfs",
                               folder], capture_output=True, text=True, check=False)
     if mounted.returncode != 0:
-        raise e2e.Skip(f"a tmpfs cannot be mounted on {folder}: {mounted.stderr.strip()}")
+        raise Skip(f"a tmpfs cannot be mounted on {folder}: {mounted.stderr.strip()}")
 
     def unmount():
         if subprocess.run(["umount", folder], capture_output=True, check=False).returncode:
@@ -505,5 +499,4 @@ SCENARIOS = {
 
 
 if __name__ == "__main__":
-    e2e.SCENARIOS.update(SCENARIOS)
-    sys.exit(e2e.main(sys.argv))
+    main(SCENARIOS)

@@ -1,11 +1,6 @@
 #!/usr/bin/python3
 """End-to-end tests of the client: the real binaries under Xvfb, pages served on 127.0.0.1.
-
-    e2e.py CONFIG SCENARIO
-
-CONFIG is the JSON file that tests/e2e/CMakeLists.txt writes into the build tree (the client
-variants, the helper, the ports compiled into the variants); SCENARIO is one of SCENARIOS below.
-Each scenario is one CTest entry."""
+Run as `e2e.py CONFIG SCENARIO` (harness.main), SCENARIO one of SCENARIOS below."""
 
 import contextlib
 import glob
@@ -15,16 +10,14 @@ import re
 import resource
 import shutil
 import signal
-import sys
 import tempfile
 import threading
 import time
 
-from harness import (Session, check, check_equal, failure_reports, file_route, html_route,
-                     png_argb, wait_for)
+from harness import (Session, Skip, check, check_equal, failure_reports, file_route, fixture,
+                     html_route, main, png_argb)
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-PAGES = os.path.join(HERE, "pages")
+PAGES = fixture("pages")
 
 # The client's own texts.
 TITLE = "Quorvane"
@@ -35,13 +28,6 @@ CONTEXT_THREAD = "criando o contexto gerado do app"
 CONTEXT_FAILED_LINE = "o contexto gerado da aplicação falhou durante a sua criação\n"
 UNWRAP_FAILED = "called unwrap on an error value: "
 DROPPED_MESSAGE = "vane: dropped a page message"
-
-
-class Skip(Exception):
-    """The scenario cannot run on this machine; CTest counts it as skipped."""
-
-
-SKIPPED = 77
 
 
 def refused(command):
@@ -635,23 +621,5 @@ SCENARIOS = {
 }
 
 
-def main(argv):
-    if len(argv) != 3 or argv[2] not in SCENARIOS:
-        sys.stderr.write(f"usage: {argv[0]} CONFIG {'|'.join(SCENARIOS)}\n")
-        return 2
-    with open(argv[1], encoding="utf-8") as f:
-        config = json.load(f)
-    try:
-        SCENARIOS[argv[2]](config)
-    except AssertionError as error:
-        sys.stderr.write(f"FAILED {argv[2]}: {error}\n")
-        return 1
-    except Skip as reason:
-        print(f"skipped {argv[2]}: {reason}")
-        return SKIPPED
-    print(f"passed {argv[2]}")
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main(sys.argv))
+    main(SCENARIOS)

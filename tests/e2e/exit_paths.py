@@ -1,12 +1,8 @@
 #!/usr/bin/python3
 """End-to-end tests of how the client ends: the failures before the shell when standard error is
 a pipe that nobody reads, SIGTERM and SIGINT at every moment from the exec, the launcher that
-finds no client to exec, and the X display going away while the client runs.
-
-    exit_paths.py CONFIG SCENARIO
-
-CONFIG is the file that tests/e2e/CMakeLists.txt writes (see e2e.py); SCENARIO is one of
-SCENARIOS below. Each scenario is one CTest entry. Figures go to standard output."""
+finds no client to exec, and the X display going away while the client runs. Run as
+`exit_paths.py CONFIG SCENARIO` (harness.main), SCENARIO one of SCENARIOS below."""
 
 import contextlib
 import os
@@ -14,12 +10,10 @@ import select
 import shutil
 import signal
 import socket
-import sys
 import threading
 import time
 
-from harness import PortLock, Session, check, check_equal
-import e2e
+from harness import PortLock, Session, check, check_equal, main
 from e2e import SHELL_BUILD_FAILED, check_one_report, panel_routes
 
 # The shell's line when the connection to the X display is lost.
@@ -281,5 +275,4 @@ SCENARIOS = {
 
 
 if __name__ == "__main__":
-    e2e.SCENARIOS.update(SCENARIOS)
-    sys.exit(e2e.main(sys.argv))
+    main(SCENARIOS)

@@ -1,5 +1,6 @@
 """What every end-to-end test needs: an X server of its own, an HTTP server on 127.0.0.1, a
-temporary home, the client process and a look at the X server from outside.
+temporary home, the client process and a look at the X server from outside; and the one way a
+module of scenarios is run (main).
 
 Every wait polls against a deadline; everything a test started is stopped when it ends, also when
 it fails (the Session context manager owns it all)."""
@@ -24,6 +25,13 @@ import urllib.parse
 import zlib
 
 POLL_SECONDS = 0.05
+# The folder of the harness and of the modules of scenarios, with their pages beside them.
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def fixture(*parts):
+    """A path below the end-to-end tests' folder (their pages and scripts)."""
+    return os.path.join(HERE, *parts)
 
 
 def wait_for(predicate, timeout, what):
@@ -219,6 +227,17 @@ def file_route(path, content_type):
     with open(path, "rb") as f:
         body = f.read()
     return lambda request: (200, [("Content-Type", content_type)], body)
+
+
+def gate(body=b"go"):
+    """A route that answers `body` only once the test opens the gate (the page waits on it);
+    returns the gate (an Event) and the route."""
+    opened = threading.Event()
+
+    def route(request):
+        opened.wait(120)
+        return 200, [("Content-Type", "text/plain")], body
+    return opened, route
 
 
 class PortLock:
@@ -553,3 +572,42 @@ def png_argb(path):
         rows.append(row)
         previous = line
     return rows
+
+
+# ---------------------------------------------------------------------------------------------
+# Running one scenario
+
+
+class Skip(Exception):
+    """The scenario cannot run on this machine; CTest counts it as skipped."""
+
+
+SKIPPED = 77
+
+
+def main(scenarios, argv=None):
+    """Runs one scenario of a module and exits with its status:
+
+        MODULE.py CONFIG SCENARIO
+
+    CONFIG is the JSON file that tests/e2e/CMakeLists.txt writes into the build tree for the
+    module (the client variants, the X helper, the ports compiled into the variants); SCENARIO
+    is a key of the module's `scenarios` table. Each scenario is one CTest entry. Figures go to
+    standard output; status 0 when it passed, 1 when a check failed, SKIPPED when it cannot run
+    here, 2 for a wrong command line."""
+    argv = sys.argv if argv is None else argv
+    if len(argv) != 3 or argv[2] not in scenarios:
+        sys.stderr.write(f"usage: {argv[0]} CONFIG {'|'.join(scenarios)}\n")
+        sys.exit(2)
+    with open(argv[1], encoding="utf-8") as f:
+        config = json.load(f)
+    try:
+        scenarios[argv[2]](config)
+    except AssertionError as error:
+        sys.stderr.write(f"FAILED {argv[2]}: {error}\n")
+        sys.exit(1)
+    except Skip as reason:
+        print(f"skipped {argv[2]}: {reason}")
+        sys.exit(SKIPPED)
+    print(f"passed {argv[2]}")
+    sys.exit(0)

@@ -1,27 +1,19 @@
 #!/usr/bin/python3
 """End-to-end tests of the client's robustness: a hostile panel page that floods the command
 bridge, and a browsing profile that keeps what the panel stored across the ways the client ends.
-
-    reliability.py CONFIG SCENARIO
-
-CONFIG is the file that tests/e2e/CMakeLists.txt writes (see e2e.py); SCENARIO is one of
-SCENARIOS below. Each scenario is one CTest entry. Figures go to standard output."""
+Run as `reliability.py CONFIG SCENARIO` (harness.main), SCENARIO one of SCENARIOS below."""
 
 import json
 import os
 import re
 import signal
-import sys
-import threading
 import time
 
-from harness import Session, check, check_equal, file_route, html_route
-import e2e
-from e2e import close_and_expect_clean_exit
+from harness import Session, check, check_equal, file_route, fixture, gate, html_route, main
+from e2e import COMMAND_NOT_TEXT, close_and_expect_clean_exit
 from stderr_bound import check_dropped_bound
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-HOSTILE = os.path.join(HERE, "hostile")
+HOSTILE = fixture("hostile")
 
 # Limits of the hostile-page test.
 MIN_MESSAGES = 10_000
@@ -44,16 +36,6 @@ def rss_kib(pid):
             if line.startswith("VmRSS:"):
                 return int(line.split()[1])
     raise AssertionError(f"no VmRSS for process {pid}")
-
-
-def gate():
-    """A route that answers only once the test opens the gate (the page waits on it)."""
-    opened = threading.Event()
-
-    def route(request):
-        opened.wait(120)
-        return 200, [("Content-Type", "text/plain")], b"go"
-    return opened, route
 
 
 def report_of(server, kind, role, timeout):
@@ -137,7 +119,7 @@ def scenario_hostile_page(config):
               f"first: {json.dumps(top['keyedWrong'], indent=1)}")
         check(set(top["lossyAnswers"]) == {"refusal text, lone surrogates as U+FFFD"},
               f"commands with lone surrogates got {top['lossyAnswers']}")
-        check(set(top["oddAnswers"]) == {"rejected: " + e2e.COMMAND_NOT_TEXT},
+        check(set(top["oddAnswers"]) == {"rejected: " + COMMAND_NOT_TEXT},
               f"calls whose command is not a string got {top['oddAnswers']}")
         check(top["capturedKey"] is None, "the page read the bridge key off the message handler")
         check(after <= RSS_GROWTH_LIMIT * before,
@@ -224,5 +206,4 @@ SCENARIOS = {
 
 
 if __name__ == "__main__":
-    e2e.SCENARIOS.update(SCENARIOS)
-    sys.exit(e2e.main(sys.argv))
+    main(SCENARIOS)

@@ -1,26 +1,19 @@
 #!/usr/bin/python3
 """End-to-end test of the client's standard error under a flood of page messages without the
 run's key: the shell writes a line for each dropped message only a few times a second and counts
-the rest in one summary line a second.
-
-    stderr_bound.py CONFIG SCENARIO
-
-CONFIG is the file that tests/e2e/CMakeLists.txt writes (see e2e.py); SCENARIO is one of
-SCENARIOS below. Each scenario is one CTest entry. Figures go to standard output."""
+the rest in one summary line a second. Run as `stderr_bound.py CONFIG SCENARIO` (harness.main),
+SCENARIO one of SCENARIOS below."""
 
 import math
 import os
 import re
-import sys
-import threading
 import time
 
-from harness import Session, check, check_equal, file_route, html_route, wait_for
-import e2e
+from harness import (Session, check, check_equal, file_route, fixture, gate, html_route, main,
+                     wait_for)
 from e2e import DROPPED_MESSAGE, close_and_expect_clean_exit
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-FLOOD = os.path.join(HERE, "flood")
+FLOOD = fixture("flood")
 
 # What the shell lets through: a few lines of their own in each one-second window, which opens
 # with the first dropped message after the last one ended; the rest of the window's messages are
@@ -72,16 +65,6 @@ def check_dropped_bound(stderr, seconds):
     most = windows * (LINES_PER_WINDOW * (MAX_LINE + 1) + 64)
     check(size <= most, f"{size} bytes on standard error in {seconds:.1f} s (at most {most})")
     return singles + sum(summaries)
-
-
-def gate(body=b"go"):
-    """A route that answers `body` only once the test opens the gate (the page waits on it)."""
-    opened = threading.Event()
-
-    def route(request):
-        opened.wait(120)
-        return 200, [("Content-Type", "text/plain")], body
-    return opened, route
 
 
 def frame_page(role, script, frame_url=None):
@@ -167,5 +150,4 @@ SCENARIOS = {
 
 
 if __name__ == "__main__":
-    e2e.SCENARIOS.update(SCENARIOS)
-    sys.exit(e2e.main(sys.argv))
+    main(SCENARIOS)

@@ -61,13 +61,14 @@ static void printAtomName(Atom atom) {
 }
 
 /* Reads a whole property; returns 1 when it exists with the given format. */
-static int readProperty(Window window, const char *name, int wantFormat, Atom *type,
-                        unsigned long *count, unsigned char **data) {
+static int readProperty(Window window, const char *name, int wantFormat, unsigned long *count,
+                        unsigned char **data) {
+  Atom type;
   int format = 0;
   unsigned long after = 0;
   *data = NULL;
   if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1L << 24, False,
-                         AnyPropertyType, type, &format, count, &after, data) != Success) {
+                         AnyPropertyType, &type, &format, count, &after, data) != Success) {
     return 0;
   }
   if (*data == NULL || format != wantFormat) {
@@ -79,10 +80,9 @@ static int readProperty(Window window, const char *name, int wantFormat, Atom *t
 }
 
 static void printTextProperty(Window window, const char *name) {
-  Atom type;
   unsigned long count;
   unsigned char *data;
-  if (!readProperty(window, name, 8, &type, &count, &data)) {
+  if (!readProperty(window, name, 8, &count, &data)) {
     printf("null");
     return;
   }
@@ -90,10 +90,10 @@ static void printTextProperty(Window window, const char *name) {
   XFree(data);
 }
 
-static void printNormalHints(Window window) {
+static void printNormalHints(Window window, const char *name) {
   XSizeHints hints;
   long supplied = 0;
-  if (!XGetWMNormalHints(display, window, &hints, &supplied)) {
+  if (!XGetWMSizeHints(display, window, &hints, &supplied, XInternAtom(display, name, False))) {
     printf("null");
     return;
   }
@@ -113,12 +113,11 @@ static void printNormalHints(Window window) {
 }
 
 /* _NET_WM_ICON: width, height, then width * height ARGB pixels, repeated per size. */
-static void printIcons(Window window) {
-  Atom type;
+static void printIcons(Window window, const char *name) {
   unsigned long count;
   unsigned char *data;
   printf("[");
-  if (readProperty(window, "_NET_WM_ICON", 32, &type, &count, &data)) {
+  if (readProperty(window, name, 32, &count, &data)) {
     const long *values = (const long *)data; /* format 32 comes back as longs */
     unsigned long at = 0;
     int first = 1;
@@ -140,11 +139,10 @@ static void printIcons(Window window) {
 }
 
 static void printAtomList(Window window, const char *name) {
-  Atom type;
   unsigned long count;
   unsigned char *data;
   printf("[");
-  if (readProperty(window, name, 32, &type, &count, &data)) {
+  if (readProperty(window, name, 32, &count, &data)) {
     const long *values = (const long *)data;
     for (unsigned long i = 0; i < count; ++i) {
       if (i) putchar(',');
@@ -156,16 +154,32 @@ static void printAtomList(Window window, const char *name) {
 }
 
 static void printCardinal(Window window, const char *name) {
-  Atom type;
   unsigned long count;
   unsigned char *data;
-  if (readProperty(window, name, 32, &type, &count, &data) && count >= 1) {
+  if (readProperty(window, name, 32, &count, &data) && count >= 1) {
     printf("%lu", (unsigned long)((const long *)data)[0]);
   } else {
     printf("null");
   }
   if (data != NULL) XFree(data);
 }
+
+/* The properties that `xprobe windows` gives of each window: its JSON key, the property and how
+ * it is printed. */
+static const struct {
+  const char *key;
+  const char *property;
+  void (*print)(Window window, const char *name);
+} windowFields[] = {
+    {"net_wm_name", "_NET_WM_NAME", printTextProperty},
+    {"wm_name", "WM_NAME", printTextProperty},
+    {"wm_class", "WM_CLASS", printTextProperty},
+    {"pid", "_NET_WM_PID", printCardinal},
+    {"normal_hints", "WM_NORMAL_HINTS", printNormalHints},
+    {"protocols", "WM_PROTOCOLS", printAtomList},
+    {"state", "_NET_WM_STATE", printAtomList},
+    {"icons", "_NET_WM_ICON", printIcons},
+};
 
 static int listWindows(void) {
   Window root = DefaultRootWindow(display), parent, *children = NULL;
@@ -182,22 +196,10 @@ static int listWindows(void) {
     XTranslateCoordinates(display, children[i], root, 0, 0, &x, &y, &child);
     printf("%s{\"id\":%lu,\"x\":%d,\"y\":%d,\"width\":%d,\"height\":%d", first ? "" : ",",
            children[i], x, y, attributes.width, attributes.height);
-    printf(",\"net_wm_name\":");
-    printTextProperty(children[i], "_NET_WM_NAME");
-    printf(",\"wm_name\":");
-    printTextProperty(children[i], "WM_NAME");
-    printf(",\"wm_class\":");
-    printTextProperty(children[i], "WM_CLASS");
-    printf(",\"pid\":");
-    printCardinal(children[i], "_NET_WM_PID");
-    printf(",\"normal_hints\":");
-    printNormalHints(children[i]);
-    printf(",\"protocols\":");
-    printAtomList(children[i], "WM_PROTOCOLS");
-    printf(",\"state\":");
-    printAtomList(children[i], "_NET_WM_STATE");
-    printf(",\"icons\":");
-    printIcons(children[i]);
+    for (size_t field = 0; field < sizeof windowFields / sizeof windowFields[0]; ++field) {
+      printf(",\"%s\":", windowFields[field].key);
+      windowFields[field].print(children[i], windowFields[field].property);
+    }
     printf("}");
     first = 0;
   }
