@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/hex.hpp"
+#include "base/utf8.hpp"
 #include "tools/perfect_hash_builder.hpp"
 
 namespace fs = std::filesystem;
@@ -53,30 +55,6 @@ std::vector<std::uint8_t> compress(const std::vector<std::uint8_t>& input, const
   return out;
 }
 
-bool isValidUtf8(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    std::size_t len = 0;
-    char32_t cp = 0;
-    if (c < 0x80) { ++i; continue; }
-    if ((c & 0xE0) == 0xC0) { len = 2; cp = c & 0x1Fu; }
-    else if ((c & 0xF0) == 0xE0) { len = 3; cp = c & 0x0Fu; }
-    else if ((c & 0xF8) == 0xF0) { len = 4; cp = c & 0x07u; }
-    else return false;
-    if (i + len > s.size()) return false;
-    for (std::size_t k = 1; k < len; ++k) {
-      const auto cc = static_cast<unsigned char>(s[i + k]);
-      if ((cc & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (cc & 0x3Fu);
-    }
-    const char32_t minimum = len == 2 ? 0x80 : len == 3 ? 0x800 : 0x10000;
-    if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    i += len;
-  }
-  return true;
-}
-
 std::vector<Asset> readAssets(const fs::path& folder) {
   if (!fs::is_directory(folder))
     throw std::runtime_error("asset folder " + folder.string() + " is not a folder");
@@ -92,7 +70,7 @@ std::vector<Asset> readAssets(const fs::path& folder) {
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
-    if (!isValidUtf8(key))
+    if (!quorvane::isWellFormedUtf8(key))
       throw std::runtime_error("asset path " + e.path().string() + " is not valid UTF-8");
     const std::vector<std::uint8_t> bytes = readFile(e.path());
     assets.push_back(Asset{key, bytes.size(), compress(bytes, e.path())});
@@ -123,14 +101,17 @@ std::string cppStringLiteral(std::string_view s) {
 }
 
 std::string hexByte(std::uint8_t b) {
-  char text[8];
-  std::snprintf(text, sizeof text, "0x%02x", b);
+  std::string text = "0x";
+  quorvane::appendHexByte(text, b);
   return text;
 }
 
 std::string hashKeyLiteral(std::uint64_t key) {
-  char text[32];
-  std::snprintf(text, sizeof text, "0x%016llxULL", static_cast<unsigned long long>(key));
+  std::string text = "0x";
+  for (int shift = 56; shift >= 0; shift -= 8) {
+    quorvane::appendHexByte(text, static_cast<std::uint8_t>(key >> shift));
+  }
+  text += "ULL";
   return text;
 }
 

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "base/hex.hpp"
+
 namespace {
 
 constexpr png_uint_32 kIconSize = 32;
@@ -52,9 +54,11 @@ int main(int argc, char** argv) {
             "#include \"context/default_window_icon.hpp\"\n\n"
             "namespace quorvane {\n\n"
             "const std::array<std::uint8_t, 4096> defaultWindowIconRgba = {\n";
-  char cell[8];
+  std::string cell;
   for (std::size_t i = 0; i < pixels.size(); ++i) {
-    std::snprintf(cell, sizeof cell, "0x%02x,", pixels[i]);
+    cell = "0x";
+    quorvane::appendHexByte(cell, pixels[i]);
+    cell += ',';
     source << (i % 16 == 0 ? "    " : " ") << cell << (i % 16 == 15 ? "\n" : "");
   }
   source << "};\n\n}  // namespace quorvane\n";

@@ -1,32 +1,60 @@
 #include "base/debug_text.hpp"
 
+#include "base/hex.hpp"
+
 namespace quorvane {
 
-std::string debugQuoted(std::string_view text) {
-    static constexpr char hexDigits[] = "0123456789abcdef";
-    std::string quoted;
-    quoted.reserve(text.size() + 2);
-    quoted.push_back('"');
+void appendByteEscape(std::string& out, unsigned char byte) {
+    out += "\\x";
+    appendHexByte(out, byte);
+}
+
+void appendDebugEscaped(std::string& out, std::string_view text) {
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
         switch (c) {
-        case '"': quoted += "\\\""; break;
-        case '\\': quoted += "\\\\"; break;
-        case '\n': quoted += "\\n"; break;
-        case '\r': quoted += "\\r"; break;
-        case '\t': quoted += "\\t"; break;
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
         default:
             if (byte < 0x20 || byte == 0x7f) {
-                quoted += "\\x";
-                quoted.push_back(hexDigits[byte >> 4]);
-                quoted.push_back(hexDigits[byte & 0xf]);
+                appendByteEscape(out, byte);
             } else {
-                quoted.push_back(c);
+                out.push_back(c);
             }
         }
     }
-    quoted.push_back('"');
+}
+
+void appendDebugQuoted(std::string& out, std::string_view text) {
+    out.push_back('"');
+    appendDebugEscaped(out, text);
+    out.push_back('"');
+}
+
+std::string debugQuoted(std::string_view text) {
+    std::string quoted;
+    quoted.reserve(text.size() + 2);
+    appendDebugQuoted(quoted, text);
     return quoted;
+}
+
+std::string debugStruct(std::string_view name,
+                        std::initializer_list<std::pair<std::string_view, std::string_view>> fields) {
+    std::string out(name);
+    out += " {";
+    const char* separator = " ";
+    for (const auto& [field, value] : fields) {
+        out += separator;
+        out += field;
+        out += ": ";
+        out += value;
+        separator = ", ";
+    }
+    out += " }";
+    return out;
 }
 
 }  // namespace quorvane

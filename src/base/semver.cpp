@@ -183,9 +183,10 @@ std::string SemanticVersion::text() const {
 }
 
 std::string SemverParseError::debugForm() const {
-    return std::string("SemverParseError { kind: ") + kindName(kind) + ", part: " +
-           partName(part) + ", position: " + std::to_string(position) +
-           ", input: " + debugQuoted(input) + " }";
+    return debugStruct("SemverParseError", {{"kind", kindName(kind)},
+                                            {"part", partName(part)},
+                                            {"position", std::to_string(position)},
+                                            {"input", debugQuoted(input)}});
 }
 
 SemverParseResult parseSemanticVersion(std::string_view text) { return Parser(text).parse(); }

@@ -42,8 +42,9 @@ const char* kindName(UrlParseError::Kind kind) {
 }  // namespace
 
 std::string UrlParseError::debugForm() const {
-    return std::string("UrlParseError { kind: ") + kindName(kind) +
-           ", position: " + std::to_string(position) + ", input: " + debugQuoted(input) + " }";
+    return debugStruct("UrlParseError", {{"kind", kindName(kind)},
+                                         {"position", std::to_string(position)},
+                                         {"input", debugQuoted(input)}});
 }
 
 UrlParseResult parseUrl(std::string_view text) {

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/debug_text.hpp"
+
 namespace quorvane::runtime {
 namespace {
 
@@ -28,27 +30,16 @@ const char* kindName(int code) {
     }
 }
 
-// The message goes between double quotes; system messages hold no quote or backslash, but the
-// form stays well-formed whatever the C library returns.
-void appendQuoted(std::string& out, const char* text) {
-    out += '"';
-    for (const char* c = text; *c != '\0'; ++c) {
-        if (*c == '"' || *c == '\\') out += '\\';
-        out += *c;
-    }
-    out += '"';
-}
-
 }  // namespace
 
 std::string OsError::debugForm() const {
     char buffer[256];
     const char* message = strerror_r(code, buffer, sizeof buffer);
-    std::string out = "Os { code: " + std::to_string(code) + ", kind: " + kindName(code) +
-                      ", message: ";
-    appendQuoted(out, message);
-    out += " }";
-    return out;
+    // System messages hold no quote, backslash or control byte, but the form stays one
+    // well-formed line whatever the C library returns.
+    return debugStruct("Os", {{"code", std::to_string(code)},
+                              {"kind", kindName(code)},
+                              {"message", debugQuoted(message)}});
 }
 
 OsError lastOsError() { return OsError{errno}; }

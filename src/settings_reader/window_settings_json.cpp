@@ -25,7 +25,9 @@
 
 #include "base/ascii.hpp"
 #include "base/debug_text.hpp"
+#include "base/hex.hpp"
 #include "base/url.hpp"
+#include "base/utf8.hpp"
 
 namespace quorvane {
 namespace {
@@ -47,35 +49,36 @@ struct Fault {
 constexpr std::size_t excerptLimit = 64;
 
 // The start of `text` that a message may quote: its first `excerptLimit` bytes, extended to a
-// character boundary.
-std::string_view excerptOf(std::string_view text) {
-    std::size_t end = 0;
-    while (end < text.size() &&
-           (end < excerptLimit || (static_cast<unsigned char>(text[end]) & 0xC0U) == 0x80U)) {
-        ++end;
-    }
-    return text.substr(0, end);
+// character boundary; and "..." when that is not the whole text, to mark the cut, else "".
+std::pair<std::string_view, std::string_view> excerptOf(std::string_view text) {
+    const std::string_view shown = text.substr(0, utf8BoundaryAtOrAfter(text, excerptLimit));
+    return {shown, shown.size() < text.size() ? "..." : ""};
 }
 
-// Text from the input as a message shows it: escaped as in the debug forms, and cut after
-// `excerptLimit` bytes, which "..." then marks.
+// Text from the input as a message shows it: quoted as in the debug forms, and cut.
 std::string quotedInput(std::string_view text) {
-    const std::string_view shown = excerptOf(text);
-    return debugQuoted(shown) + (shown.size() < text.size() ? "..." : "");
+    const auto [shown, cut] = excerptOf(text);
+    std::string out = debugQuoted(shown);
+    out += cut;
+    return out;
 }
 
 // A number token from the input (ASCII only), cut in the same way but not quoted.
 std::string shownNumber(std::string_view token) {
-    const std::string_view shown = excerptOf(token);
-    return std::string(shown) + (shown.size() < token.size() ? "..." : "");
+    const auto [shown, cut] = excerptOf(token);
+    std::string out(shown);
+    out += cut;
+    return out;
 }
 
-// A key from the input between backticks.
+// A key from the input between backticks, escaped and cut in the same way.
 std::string shownKey(std::string_view key) {
-    std::string text = quotedInput(key);
-    text.erase(0, 1);
-    text.erase(text.rfind('"'), 1);
-    return "`" + text + "`";
+    const auto [shown, cut] = excerptOf(key);
+    std::string out = "`";
+    appendDebugEscaped(out, shown);
+    out += cut;
+    out += '`';
+    return out;
 }
 
 std::string describe(const Json& value) {
@@ -238,10 +241,10 @@ void read(const Json& value, const std::string& key, Url& out) {
     auto parsed = parseUrl(textOf(value, key, expected));
     if (auto* error = std::get_if<UrlParseError>(&parsed)) {
         // The debug form quotes the whole text; a long one is cut as everywhere else.
-        const bool cut = excerptOf(error->input).size() < error->input.size();
-        if (cut) error->input = std::string(excerptOf(error->input));
+        const auto [shown, cut] = excerptOf(error->input);
+        if (!cut.empty()) error->input = std::string(shown);
         std::string form = error->debugForm();
-        if (cut) form.insert(form.size() - 2, "...");
+        form.insert(form.size() - 2, cut);
         mismatch(Kind::InvalidValue, "invalid value", key, expected, describe(value) + " (" + form + ")");
     }
     out = std::move(std::get<Url>(parsed));
@@ -301,10 +304,9 @@ void read(const Json& value, const std::string& key, Color& out) {
         std::array<std::uint8_t, 4> parts{0, 0, 0, 255};
         bool valid = (text.size() == 7 || text.size() == colourTextMax) && text[0] == '#';
         for (std::size_t i = 1; valid && i < text.size(); i += 2) {
-            const int high = hexDigitValue(text[i]);
-            const int low = hexDigitValue(text[i + 1]);
-            valid = high >= 0 && low >= 0;
-            parts[i / 2] = static_cast<std::uint8_t>(high * 16 + low);
+            const int part = hexByteValue(text[i], text[i + 1]);
+            valid = part >= 0;
+            parts[i / 2] = static_cast<std::uint8_t>(part);
         }
         if (!valid) invalidValue(value, key, "a colour \"#rrggbb\" or \"#rrggbbaa\" in hexadecimal");
         out = Color{parts[0], parts[1], parts[2], parts[3]};
@@ -678,15 +680,12 @@ private:
     }
 
     static void appendAscii(std::string& out, std::string_view text) {
-        constexpr std::string_view hex = "0123456789abcdef";
         for (const char c : text) {
             const auto byte = static_cast<unsigned char>(c);
             if (byte < 0x80U) {
                 out += c;
             } else {
-                out += "\\x";
-                out += hex[byte >> 4U];
-                out += hex[byte & 0xFU];
+                appendByteEscape(out, byte);
             }
         }
     }

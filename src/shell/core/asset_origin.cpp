@@ -5,43 +5,11 @@
 #include <utility>
 
 #include "base/ascii.hpp"
+#include "base/hex.hpp"
+#include "base/utf8.hpp"
 
 namespace vane {
 namespace {
-
-// Length of the well-formed UTF-8 sequence at the start of `bytes`, or of its longest
-// well-formed prefix (at least 1) negated when it is not well formed: each maximal ill-formed
-// part becomes one U+FFFD.
-int utf8Sequence(std::string_view bytes) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-    const unsigned char lead = byte(0);
-    if (lead < 0x80) return 1;
-    int length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else {
-        return -1;
-    }
-    for (int i = 1; i < length; ++i) {
-        const auto index = static_cast<std::size_t>(i);
-        if (index >= bytes.size()) return -i;
-        const unsigned char next = byte(index);
-        if (next < low || next > high) return -i;
-        low = 0x80;
-        high = 0xBF;
-    }
-    return length;
-}
 
 void appendComponent(std::string& key, std::string_view component) {
     if (component.empty() || component == ".") return;
@@ -74,14 +42,12 @@ std::string percentDecodeLossy(std::string_view text) {
     std::string bytes;
     bytes.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
-        int high = -1;
-        int low = -1;
+        int byte = -1;
         if (text[i] == '%' && i + 2 < text.size()) {
-            high = quorvane::hexDigitValue(text[i + 1]);
-            low = quorvane::hexDigitValue(text[i + 2]);
+            byte = quorvane::hexByteValue(text[i + 1], text[i + 2]);
         }
-        if (high >= 0 && low >= 0) {
-            bytes += static_cast<char>(high * 16 + low);
+        if (byte >= 0) {
+            bytes += static_cast<char>(byte);
             i += 2;
         } else {
             bytes += text[i];
@@ -89,9 +55,10 @@ std::string percentDecodeLossy(std::string_view text) {
     }
     std::string decoded;
     decoded.reserve(bytes.size());
+    // Each maximal ill-formed part becomes one U+FFFD.
     std::string_view rest = bytes;
     while (!rest.empty()) {
-        int length = utf8Sequence(rest);
+        const int length = quorvane::utf8SequenceLength(rest);
         if (length > 0) {
             decoded += rest.substr(0, static_cast<std::size_t>(length));
             rest.remove_prefix(static_cast<std::size_t>(length));

@@ -2,7 +2,8 @@
 
 #include <optional>
 
-#include "base/ascii.hpp"
+#include "base/hex.hpp"
+#include "base/utf8.hpp"
 
 namespace vane {
 namespace {
@@ -112,7 +113,7 @@ std::size_t utf16Length(std::string_view utf8) {
     // Without branches, so that the loop over a text of megabytes is vectorised.
     for (const char c : utf8) {
         const auto byte = static_cast<unsigned char>(c);
-        units += static_cast<std::size_t>((byte & 0xC0) != 0x80);  // a lead byte
+        units += static_cast<std::size_t>(!quorvane::isUtf8Continuation(c));  // a lead byte
         units += static_cast<std::size_t>(byte >= 0xF0);  // outside the BMP: a pair
     }
     return units;

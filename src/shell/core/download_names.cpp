@@ -1,5 +1,7 @@
 #include "shell/core/download_names.hpp"
 
+#include "base/utf8.hpp"
+
 namespace vane {
 namespace {
 
@@ -13,13 +15,9 @@ std::size_t extensionStart(std::string_view name) {
     return dot;
 }
 
-bool isContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
 // The first `bytes` bytes of `text`, less a UTF-8 sequence that they would cut.
 std::string_view utf8Prefix(std::string_view text, std::size_t bytes) {
-    if (bytes >= text.size()) return text;
-    while (bytes > 0 && isContinuationByte(text[bytes])) --bytes;
-    return text.substr(0, bytes);
+    return text.substr(0, quorvane::utf8BoundaryAtOrBefore(text, bytes));
 }
 
 std::string shortened(std::string name) {

@@ -5,6 +5,7 @@
 
 #include "runtime/failure.hpp"
 #include "runtime/os_error.hpp"
+#include "base/hex.hpp"
 #include "base/random_bytes.hpp"
 
 namespace vane {
@@ -88,13 +89,9 @@ std::string drawBridgeKey() {
         quorvane::runtime::fail("unable to draw the bridge key: " +
                                 quorvane::runtime::OsError{code}.debugForm());
     }
-    static constexpr char digits[] = "0123456789abcdef";
     std::string key;
     key.reserve(2 * keyBytes);
-    for (std::uint8_t byte : bytes) {
-        key += digits[byte >> 4];
-        key += digits[byte & 0x0F];
-    }
+    for (std::uint8_t byte : bytes) quorvane::appendHexByte(key, byte);
     return key;
 }
 
