@@ -4,6 +4,7 @@
 #include <deque>
 #include <vector>
 
+#include "shell/core/asset_origin.hpp"
 #include "shell/core/bridge_decision.hpp"
 #include "shell/core/page_bridge.hpp"
 
