@@ -6,13 +6,23 @@
 #include <utility>
 
 #include "context/app_context.hpp"
-#include "shell/gtk/builder.hpp"
+#include "shell/gtk/shell.hpp"
 #include "runtime/failure.hpp"
 #include "runtime/signals.hpp"
 #include "runtime/thread.hpp"
 
 namespace {
 
+// The fixed texts of this file are the client's own, and the client's own texts are in
+// Brazilian Portuguese (the shell's, such as "Failed to setup app: ", are in English).
+//
+// The client builds its generated application context, before the shell exists, on a thread of
+// its own with a fixed 8 MiB stack: the build then has the same stack whatever the main
+// thread's stack or the environment's default thread stack size (ulimit -s) is. The stack is
+// reserved, not committed, so only the pages that the build touches cost memory. A build that
+// fails is that thread's failure, reported under the thread's name; main sees it at the join
+// and ends the run with one line and status 101.
+//
 // 32 characters: the thread that creates the generated application context.
 constexpr std::string_view contextBuilderThreadName = "criando o contexto gerado do app";
 static_assert(contextBuilderThreadName.size() == 32);
@@ -28,7 +38,7 @@ int main() {
     // the run with status 0.
     runtime::recordQuitSignals();
 
-    vane::Builder builder;
+    vane::Shell shell;
 
     runtime::ThreadConfig config{std::string(contextBuilderThreadName), contextBuilderStackSize};
     AssetTable assets = embeddedAssetTable();
@@ -45,6 +55,7 @@ int main() {
     }
     AppContext context = std::move(*joined);
 
-    vane::Error error = std::move(builder).run(std::move(context));
-    runtime::fail("erro ao executar o Quorvane Desktop: " + error.debugForm());
+    // Comes back only when the shell cannot be built; otherwise the shell ends the process.
+    vane::BuildFailure failure = std::move(shell).run(std::move(context));
+    runtime::fail("erro ao executar o Quorvane Desktop: " + failure.debugForm());
 }

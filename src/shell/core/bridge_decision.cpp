@@ -69,9 +69,10 @@ constexpr std::string_view keyMismatch =
 // "plugin:<group>|<command>"; nothing when the text has no "|".
 std::optional<std::pair<std::string, std::string>> splitGroupCommand(std::string_view command) {
     std::string_view rest = command.substr(groupCommandPrefix.size());
-    std::size_t bar = rest.find('|');
+    std::size_t bar = rest.find(groupCommandSeparator);
     if (bar == std::string_view::npos) return std::nullopt;
-    return std::pair{std::string(rest.substr(0, bar)), std::string(rest.substr(bar + 1))};
+    return std::pair{std::string(rest.substr(0, bar)),
+                     std::string(rest.substr(bar + groupCommandSeparator.size()))};
 }
 
 }  // namespace

@@ -12,13 +12,21 @@
 
 #include "shell/core/asset_origin.hpp"
 #include "access/command_authority.hpp"
+#include "base/joined_text.hpp"
 
 namespace vane {
 
+// A page names a command of a group as "plugin:<group>|<command>".
 inline constexpr std::string_view groupCommandPrefix = "plugin:";
+inline constexpr std::string_view groupCommandSeparator = "|";
+// The group of the shell's data channels and its one command.
+inline constexpr std::string_view channelGroupName = "__vane_channel__";
+inline constexpr std::string_view channelFetchName = "fetch";
 // The command by which a page collects the data of the shell's data channels; the authority is
 // not asked about it.
-inline constexpr std::string_view channelFetchCommand = "plugin:__vane_channel__|fetch";
+inline constexpr std::string_view channelFetchCommand =
+    quorvane::joinedText<groupCommandPrefix, channelGroupName, groupCommandSeparator,
+                         channelFetchName>;
 
 // A page is local only when its address is on the asset origin (see assetRequestPath); every
 // other page, the hosted panel among them, is remote.

@@ -5,8 +5,6 @@
 namespace vane {
 namespace {
 
-constexpr std::string_view channelGroupName = "__vane_channel__";
-
 // A group of the shell's platform commands. This program grants none of them, so no body is
 // built in: every command of the group is "not found" should a grant ever reach it.
 class PlatformGroup final : public CommandGroup {
@@ -32,7 +30,7 @@ public:
     void initialise(const nlohmann::json&) override {}
     std::optional<Answer> call(std::string_view command, const nlohmann::json& args,
                                std::span<const quorvane::AccessEntry* const>) const override {
-        if (command != "fetch") return std::nullopt;
+        if (command != channelFetchName) return std::nullopt;
         const nlohmann::json* id = args.is_object() && args.contains("id") ? &args["id"] : nullptr;
         if (id == nullptr || !id->is_number_unsigned()) {
             return Rejected{"data channel id must be an unsigned integer"};
@@ -47,7 +45,7 @@ public:
 CommandGroups CommandGroups::builtIn(
     const quorvane::SeededHashMap<nlohmann::json>& pluginSettings) {
     static constexpr std::array<std::string_view, 8> platformGroups = {
-        "path", "event", "window", "webview", "app", "resources", "image", "menu"};
+        "path", "event", windowGroupName, "webview", "app", "resources", "image", "menu"};
     CommandGroups groups;
     groups.groups_.reserve(platformGroups.size() + 1);
     for (std::string_view name : platformGroups) {
@@ -87,7 +85,7 @@ std::optional<Answer> answerFor(DecidedMessage&& decided, const CommandGroups& g
             return Rejected{std::move(notFound.text)};
         }
         std::optional<Answer> operator()(Exempt&) const {
-            return callGroup(channelGroupName, "fetch", {});
+            return callGroup(channelGroupName, channelFetchName, {});
         }
         std::optional<Answer> operator()(Allowed& allowed) const {
             return callGroup(allowed.group, allowed.command, allowed.entries);

@@ -16,6 +16,10 @@
 
 namespace vane {
 
+// The group of the window commands, among them those that the page script sends for a drag
+// region.
+inline constexpr std::string_view windowGroupName = "window";
+
 // What the page's pending call settles with: a value, or an error text.
 struct Resolved {
     nlohmann::json value;

@@ -3,9 +3,11 @@
 #include <array>
 #include <cstdint>
 
+#include "shell/core/command_groups.hpp"
 #include "runtime/failure.hpp"
 #include "runtime/os_error.hpp"
 #include "base/hex.hpp"
+#include "base/joined_text.hpp"
 #include "base/random_bytes.hpp"
 
 namespace vane {
@@ -13,13 +15,23 @@ namespace {
 
 constexpr std::size_t keyBytes = 32;
 
+// The window commands that a drag region sends.
+constexpr std::string_view startDragging = "start_dragging";
+constexpr std::string_view toggleMaximize = "internal_toggle_maximize";
+constexpr std::string_view startDraggingCommand = quorvane::joinedText<
+    groupCommandPrefix, windowGroupName, groupCommandSeparator, startDragging>;
+constexpr std::string_view toggleMaximizeCommand = quorvane::joinedText<
+    groupCommandPrefix, windowGroupName, groupCommandSeparator, toggleMaximize>;
+
+// The script, in the pieces between the names that it shares with the shell and the key.
 // Everything the script needs from the page's globals is taken at document start, before any
 // script of the page runs, so that nothing the page later replaces (Promise, Reflect, the
 // handler's postMessage) ever sees the key.
-constexpr std::string_view scriptBeforeKey = R"js((function () {
+constexpr std::string_view scriptToHandler = R"js((function () {
   "use strict";
   var handlers = window.webkit && window.webkit.messageHandlers;
-  var handler = handlers && handlers.vane;
+  var handler = handlers && handlers.)js";
+constexpr std::string_view scriptToKey = R"js(;
   if (!handler) return;
   var post = handler.postMessage;
   var clone = window.structuredClone;
@@ -31,7 +43,7 @@ constexpr std::string_view scriptBeforeKey = R"js((function () {
   var freeze = Object.freeze;
   var key = ")js";
 
-constexpr std::string_view scriptAfterKey = R"js(";
+constexpr std::string_view scriptToDragRegion = R"js(";
   // Every call settles: with the shell's answer, or at once with an error text of its own when
   // the call cannot be sent or what comes back is no answer.
   function settle(reply, resolve, reject) {
@@ -62,17 +74,21 @@ constexpr std::string_view scriptAfterKey = R"js(";
   function inDragRegion(event) {
     var target = event.target;
     return target instanceof ElementConstructor &&
-        apply(closest, target, ["[data-vane-drag-region]"]) !== null;
+        apply(closest, target, ["[)js";
+constexpr std::string_view scriptToStartDragging = R"js(]"]) !== null;
   }
   window.addEventListener("mousedown", function (event) {
     if (event.button !== 0 || !inDragRegion(event)) return;
-    apply(then, invoke("plugin:window|start_dragging"), [undefined, ignore]);
+    apply(then, invoke(")js";
+constexpr std::string_view scriptToToggleMaximize = R"js("), [undefined, ignore]);
   });
   window.addEventListener("dblclick", function (event) {
     if (!inDragRegion(event)) return;
-    apply(then, invoke("plugin:window|internal_toggle_maximize"), [undefined, ignore]);
+    apply(then, invoke(")js";
+constexpr std::string_view scriptToGlobal = R"js("), [undefined, ignore]);
   });
-  Object.defineProperty(window, "__vaneBridge", {
+  Object.defineProperty(window, ")js";
+constexpr std::string_view scriptEnd = R"js(", {
     value: freeze({ invoke: freeze(invoke) }),
     enumerable: false,
     writable: false,
@@ -80,6 +96,12 @@ constexpr std::string_view scriptAfterKey = R"js(";
   });
 })();
 )js";
+
+constexpr std::string_view scriptBeforeKey =
+    quorvane::joinedText<scriptToHandler, bridgeHandlerName, scriptToKey>;
+constexpr std::string_view scriptAfterKey = quorvane::joinedText<
+    scriptToDragRegion, dragRegionAttribute, scriptToStartDragging, startDraggingCommand,
+    scriptToToggleMaximize, toggleMaximizeCommand, scriptToGlobal, bridgeGlobalName, scriptEnd>;
 
 }  // namespace
 

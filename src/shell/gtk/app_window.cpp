@@ -4,6 +4,7 @@
 #include <deque>
 #include <vector>
 
+#include "shell/core/asset_origin.hpp"
 #include "shell/core/bridge_decision.hpp"
 #include "shell/core/page_bridge.hpp"
 
@@ -151,6 +152,8 @@ AppWindow::AppWindow(const quorvane::WindowSettings& settings,
                      const std::string& startupScript, const BridgeEndpoint& bridge,
                      std::function<void(AppWindow&)> onDestroyed)
     : label_(settings.label), bridge_(bridge), onDestroyed_(std::move(onDestroyed)) {
+    // A new toplevel is not floating: its one reference is GTK's, dropped when the window is
+    // destroyed, so window_ holds one of its own beside it.
     window_ = GObjectPtr<GtkWindow>::borrow(GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL)));
     GtkWindow* window = window_.get();
     gtk_window_set_title(window, settings.title.c_str());
@@ -172,7 +175,9 @@ AppWindow::AppWindow(const quorvane::WindowSettings& settings,
     messageConnection_ = SignalConnection(contentManager_.get(), signal.c_str(),
                                           G_CALLBACK(&AppWindow::answerMessage), this);
 
-    webView_ = GObjectPtr<WebKitWebView>::borrow(WEBKIT_WEB_VIEW(
+    // A new web view is floating until it is packed: webView_ takes that reference over, and
+    // the window adds one of its own when the view is packed into it.
+    webView_ = GObjectPtr<WebKitWebView>::sink(WEBKIT_WEB_VIEW(
         g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", webContext, "user-content-manager",
                      contentManager_.get(), nullptr)));
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(webView_.get()));

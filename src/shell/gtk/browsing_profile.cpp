@@ -47,9 +47,8 @@ std::string profileFolder(const gchar* base, const std::string& identifier) {
 GQuark assetErrorQuark() { return g_quark_from_static_string("vane-asset-error-quark"); }
 
 void finishNotFound(WebKitURISchemeRequest* request, const char* uri) {
-    GError* error = g_error_new(assetErrorQuark(), 0, "asset not found: %s", uri);
-    webkit_uri_scheme_request_finish_error(request, error);
-    g_error_free(error);
+    const GErrorPtr error(g_error_new(assetErrorQuark(), 0, "asset not found: %s", uri));
+    webkit_uri_scheme_request_finish_error(request, error.get());
 }
 
 }  // namespace

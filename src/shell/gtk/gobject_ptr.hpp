@@ -1,6 +1,6 @@
 #pragma once
-// Ownership of GLib resources: one reference of a GObject, one block or boxed value that GLib
-// hands over, one signal connection. Each is released exactly once, by its destructor.
+// Ownership of GLib resources: one reference of a GObject, one block, boxed value or error that
+// GLib hands over, one signal connection. Each is released exactly once, by its destructor.
 
 #include <utility>
 
@@ -9,7 +9,8 @@
 namespace vane {
 
 // A move-only handle on something that GLib hands over, released exactly once with `Release`:
-// g_free for texts and arrays, the type's own unref function for boxed values such as GBytes.
+// g_free for texts and arrays, the type's own unref function for boxed values such as GBytes,
+// g_error_free for an error.
 template <class T, auto Release>
 class GHandle {
 public:
@@ -44,11 +45,20 @@ class GObjectPtr : public GHandle<T, g_object_unref> {
 public:
     GObjectPtr() = default;
 
-    // Takes over a reference that the caller owns (the return value of a *_new function).
+    // Takes over a full reference that the caller owns (the return value of a *_new function
+    // whose object is not floating).
     static GObjectPtr adopt(T* object) { return GObjectPtr(object); }
-    // Adds a reference of its own to an object that someone else owns. A floating reference
-    // is sunk, so that the new owner holds a full one.
+    // Adds a full reference of its own (g_object_ref) to an object that someone else owns. A
+    // floating object stays floating: its floating reference is still its maker's to hand on.
     static GObjectPtr borrow(T* object) {
+        if (object != nullptr) g_object_ref(object);
+        return GObjectPtr(object);
+    }
+    // Takes ownership of a newly made object (g_object_ref_sink). A floating one, such as a
+    // widget fresh from its *_new function and not yet packed, has its floating reference made
+    // the full reference held here, and nothing is added; one that is not floating gets a full
+    // reference of its own added, as with borrow.
+    static GObjectPtr sink(T* object) {
         if (object != nullptr) g_object_ref_sink(object);
         return GObjectPtr(object);
     }
@@ -60,6 +70,7 @@ private:
 template <class T>
 using GFreePtr = GHandle<T, g_free>;
 using GBytesPtr = GHandle<GBytes, g_bytes_unref>;
+using GErrorPtr = GHandle<GError, g_error_free>;
 
 using GFreeText = GFreePtr<gchar>;
 

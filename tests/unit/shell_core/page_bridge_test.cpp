@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -27,8 +28,28 @@ TEST(PageBridge, KeyStandsOnceBeforeTheFunctions) {
     ASSERT_NE(at, std::string::npos);
     EXPECT_EQ(script.find(key, at + 1), std::string::npos);
     EXPECT_LT(at, script.find("function settle"));
-    EXPECT_NE(script.find("\"__vaneBridge\""), std::string::npos);
-    EXPECT_NE(script.find("[" + std::string(dragRegionAttribute) + "]"), std::string::npos);
+}
+
+// The names that the script shares with the shell and the pages stand in it as pages and the
+// shell know them, each once, and no other spelling of them does.
+TEST(PageBridge, ScriptSpellsTheSharedNames) {
+    const std::string script = bridgeStartupScript(drawBridgeKey());
+    const auto count = [&](std::string_view text) {
+        std::size_t found = 0;
+        for (auto at = script.find(text); at != std::string::npos; at = script.find(text, at + 1)) {
+            ++found;
+        }
+        return found;
+    };
+    for (std::string_view spelling :
+         {"handlers.vane;", "closest, target, [\"[data-vane-drag-region]\"]",
+          "invoke(\"plugin:window|start_dragging\")",
+          "invoke(\"plugin:window|internal_toggle_maximize\")",
+          "defineProperty(window, \"__vaneBridge\","}) {
+        EXPECT_EQ(count(spelling), 1u) << spelling;
+    }
+    EXPECT_EQ(count("vane"), 3u);
+    EXPECT_EQ(count("plugin:"), 2u);
 }
 
 }  // namespace

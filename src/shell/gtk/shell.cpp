@@ -1,4 +1,4 @@
-#include "shell/gtk/builder.hpp"
+#include "shell/gtk/shell.hpp"
 
 #include <csignal>
 #include <cstdio>
@@ -40,9 +40,9 @@ void applyWebRuntimeInstallMode(const quorvane::WebRuntimeInstallMode& mode) {
 }
 
 // The running shell: owns the context for the rest of the process.
-class Shell {
+class RunningShell {
 public:
-    Shell(quorvane::AppContext context, CommandGroups groups, std::string key,
+    RunningShell(quorvane::AppContext context, CommandGroups groups, std::string key,
           std::string startupScript)
         : context_(std::move(context)),
           groups_(std::move(groups)),
@@ -54,10 +54,11 @@ public:
         // (g_unix_signal_add replaces a signal's handler). A quit recorded before that, while
         // the context was built or the display opened, ends the run here, before any window,
         // profile or engine process exists.
-        g_unix_signal_add(SIGTERM, &Shell::quitSignal, this);
-        g_unix_signal_add(SIGINT, &Shell::quitSignal, this);
+        g_unix_signal_add(SIGTERM, &RunningShell::quitSignal, this);
+        g_unix_signal_add(SIGINT, &RunningShell::quitSignal, this);
         if (!quorvane::runtime::quitSignalRecorded()) {
-            setUpSource_ = g_idle_add_full(G_PRIORITY_DEFAULT, &Shell::setUp, this, nullptr);
+            setUpSource_ =
+                g_idle_add_full(G_PRIORITY_DEFAULT, &RunningShell::setUp, this, nullptr);
             gtk_main();
         }
         // The last window is gone: the web views are destroyed; releasing the profile lets the
@@ -72,10 +73,10 @@ public:
 
 private:
     // Inside the event loop: the windows of the list whose `create` is true, in list order,
-    // then the asset table's set-up, then the builder's set-up step (the default one does
+    // then the asset table's set-up, then the shell's set-up step (the default one does
     // nothing).
     static gboolean setUp(gpointer shell) {
-        auto& self = *static_cast<Shell*>(shell);
+        auto& self = *static_cast<RunningShell*>(shell);
         self.setUpSource_ = 0;
         self.profile_ = std::make_unique<BrowsingProfile>(self.context_.settings.identifier,
                                                           *self.context_.assets);
@@ -101,7 +102,7 @@ private:
     // SIGTERM and SIGINT close every window, as closing the last window does. Before the
     // set-up has run, it no longer runs: the loop ends with nothing made.
     static gboolean quitSignal(gpointer shell) {
-        auto& self = *static_cast<Shell*>(shell);
+        auto& self = *static_cast<RunningShell*>(shell);
         if (self.windows_.empty()) {
             if (self.setUpSource_ != 0) {
                 g_source_remove(self.setUpSource_);
@@ -128,7 +129,7 @@ private:
 
 }  // namespace
 
-std::string Error::debugForm() const {
+std::string BuildFailure::debugForm() const {
     switch (kind) {
         case Kind::EventLoopCreation:
             return "EventLoopCreation(" + quorvane::debugQuoted(message) + ")";
@@ -136,19 +137,19 @@ std::string Error::debugForm() const {
     return quorvane::debugQuoted(message);
 }
 
-Builder::Builder() : bridgeKey_(drawBridgeKey()), startupScript_(bridgeStartupScript(bridgeKey_)) {}
+Shell::Shell() : bridgeKey_(drawBridgeKey()), startupScript_(bridgeStartupScript(bridgeKey_)) {}
 
-Error Builder::run(quorvane::AppContext context) && {
+BuildFailure Shell::run(quorvane::AppContext context) && {
     applyWebRuntimeInstallMode(context.settings.packaging.webRuntimeInstallMode);
     // The client reads no command-line argument, GTK's own included.
     if (!gtk_init_check(nullptr, nullptr)) {
-        return Error{Error::Kind::EventLoopCreation, "cannot open display"};
+        return BuildFailure{BuildFailure::Kind::EventLoopCreation, "cannot open display"};
     }
     reportLostDisplay(gdk_display_get_default());
     CommandGroups groups = CommandGroups::builtIn(context.settings.pluginSettings);
-    Shell shell(std::move(context), std::move(groups), std::move(bridgeKey_),
-                std::move(startupScript_));
-    shell.run();
+    RunningShell running(std::move(context), std::move(groups), std::move(bridgeKey_),
+                         std::move(startupScript_));
+    running.run();
 }
 
 }  // namespace vane
