@@ -14,6 +14,8 @@ packages=(
   libgtest-dev libbenchmark-dev
   # the clang 14 build and the fuzzers (libFuzzer and the sanitizers' runtimes)
   clang-14 libclang-rt-14-dev
+  # the layout of the C and C++ files (scripts/format.sh, checked by scripts/test.sh)
+  clang-format-14
   # the end-to-end tests and the start-up bench: Xvfb, the X probe, the Python harness
   xvfb libx11-dev libxtst-dev python3
 )

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs the whole test suite, with warnings as errors in every build:
+# Sets up, checks the layout of the C and C++ files (scripts/format.sh --check), then builds and
+# runs the whole test suite, with warnings as errors in every build:
 # - preset "default": the unit tests and the end-to-end tests, which start their own Xvfb servers;
 # - preset "release" (-O3, as packagers build) and preset "clang" (clang 14): the unit tests;
 # - preset "sanitize": the unit tests under AddressSanitizer and UndefinedBehaviorSanitizer;
@@ -12,6 +13,7 @@ start=$SECONDS
 step() { echo "test: $1 done after $((SECONDS - start)) s"; }
 
 "$here/setup.sh"
+"$here/format.sh" --check
 "$here/build.sh"
 cd "$here/.."
 ctest --preset default -j "$(nproc)"
