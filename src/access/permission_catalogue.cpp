@@ -22,6 +22,7 @@ struct OwnerTable {
 };
 
 // "core" groups the other owners' default sets, by their full identifiers.
+// clang-format off: sorted name lists, packed
 constexpr std::string_view coreMembers[] = {
     "core:path:default", "core:event:default",     "core:window:default",
     "core:webview:default", "core:app:default",    "core:image:default",
@@ -129,6 +130,7 @@ constexpr std::string_view windowCommands[] = {
     "set_visible_on_all_workspaces", "show", "start_dragging", "start_resize_dragging", "theme",
     "title", "toggle_maximize", "unmaximize", "unminimize",
 };
+// clang-format on
 
 // In ascending key order, the order in which the builder works.
 constexpr std::array<OwnerTable, 10> owners{{

@@ -63,12 +63,14 @@ struct Color {
     bool operator==(const Color&) const = default;
 };
 
+// clang-format off: the names packed, in their declared order
 enum class WindowEffect {
     AppearanceBased, Light, Dark, MediumLight, UltraDark, Titlebar, Selection, Menu, Popover,
     Sidebar, HeaderView, Sheet, WindowBackground, HudWindow, FullScreenUi, Tooltip,
     ContentBackground, UnderWindowBackground, UnderPageBackground, Mica, MicaDark, MicaLight,
     Tabbed, TabbedDark, TabbedLight, Blur, Acrylic,
 };
+// clang-format on
 enum class WindowEffectState { FollowsWindowActiveState, Active, Inactive };
 
 struct WindowEffects {

@@ -319,6 +319,7 @@ void read(const Json& value, const std::string& key, Color& out) {
 
 void read(const Json& value, const std::string& key, WindowEffect& out) {
     using enum WindowEffect;
+    // clang-format off: pairs packed
     static constexpr std::array<std::pair<std::string_view, WindowEffect>, 27> names{{
         {"appearanceBased", AppearanceBased}, {"light", Light}, {"dark", Dark},
         {"mediumLight", MediumLight}, {"ultraDark", UltraDark}, {"titlebar", Titlebar},
@@ -331,6 +332,7 @@ void read(const Json& value, const std::string& key, WindowEffect& out) {
         {"micaLight", MicaLight}, {"tabbed", Tabbed}, {"tabbedDark", TabbedDark},
         {"tabbedLight", TabbedLight}, {"blur", Blur}, {"acrylic", Acrylic},
     }};
+    // clang-format on
     out = named(value, key, names);
 }
 

@@ -104,6 +104,7 @@ TEST(CommandAuthority, LabelPatterns) {
         std::string_view pattern, label;
         bool matches;
     };
+    // clang-format off: an aligned table
     const Case cases[] = {
         {"main", "main", true},      {"main", "main2", false},     {"main", "Main", false},
         {"*", "", true},             {"*", "any label", true},     {"main-*", "main-7", true},
@@ -111,6 +112,7 @@ TEST(CommandAuthority, LabelPatterns) {
         {"w?n", "wiin", false},      {"?", "", false},             {"*-?", "a-b-c", true},
         {"a*b*c", "axxbyyc", true},  {"a*b*c", "axxbyyca", false}, {"a*b*c", "acb", false},
     };
+    // clang-format on
     const std::string command = "plugin:window|title";
     for (const Case& c : cases) {
         const std::string pattern(c.pattern);

@@ -43,6 +43,7 @@ struct OwnerTable {
     std::vector<std::string> defaultMembers;
 };
 
+// clang-format off: sorted name lists, packed
 const OwnerTable ownerTables[] = {
     {"core",
      {},
@@ -163,6 +164,7 @@ const OwnerTable ownerTables[] = {
          "allow-scene-identifier", "allow-internal-toggle-maximize",
      }},
 };
+// clang-format on
 
 // The entry that the naming rule gives for one rule of `command`: allowing or denying it alone.
 std::string namedEntryText(RuleKind kind, const std::string& command) {

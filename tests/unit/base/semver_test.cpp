@@ -106,12 +106,14 @@ TEST(SemanticVersion, DebugFormNamesKindPartPositionAndQuotedInput) {
 
 TEST(SemanticVersion, PrecedenceFollowsTheOrderingRules) {
     // Each entry ranks strictly below every entry after it.
+    // clang-format off: the chain in precedence order, aligned
     const char* const chain[] = {
         "0.9.99",      "1.0.0-0",      "1.0.0-2",       "1.0.0-10",     "1.0.0-99999999999999999999",
         "1.0.0-alpha", "1.0.0-alpha.1", "1.0.0-alpha.beta", "1.0.0-beta", "1.0.0-beta.2",
         "1.0.0-beta.11", "1.0.0-rc.1",  "1.0.0",          "1.0.1",        "1.1.0",
         "2.0.0",       "2.1.0",         "2.1.1",          "10.0.0",
     };
+    // clang-format on
     const std::size_t n = std::size(chain);
     for (std::size_t i = 0; i < n; ++i) {
         for (std::size_t j = 0; j < n; ++j) {

@@ -184,6 +184,7 @@ struct SettingRow {
 
 const std::vector<SettingRow>& settingRows() {
     using S = WindowSettings;
+    // clang-format off: one row per setting
     static const std::vector<SettingRow> rows = {
         {{"label"}, R"("panel")", [](S& s) { s.label = "panel"; }},
         {{"create"}, "false", [](S& s) { s.create = false; }},
@@ -273,6 +274,7 @@ const std::vector<SettingRow>& settingRows() {
         {{"generalAutofillEnabled", "general-autofill-enabled"}, "false",
          [](S& s) { s.generalAutofillEnabled = false; }},
     };
+    // clang-format on
     return rows;
 }
 
