@@ -22,7 +22,8 @@ struct OwnerTable {
 };
 
 // "core" groups the other owners' default sets, by their full identifiers.
-// clang-format off: sorted name lists, packed
+// Kept as written (sorted name lists, packed).
+// clang-format off
 constexpr std::string_view coreMembers[] = {
     "core:path:default", "core:event:default",     "core:window:default",
     "core:webview:default", "core:app:default",    "core:image:default",

@@ -63,7 +63,8 @@ struct Color {
     bool operator==(const Color&) const = default;
 };
 
-// clang-format off: the names packed, in their declared order
+// Kept as written (the names packed, in their declared order).
+// clang-format off
 enum class WindowEffect {
     AppearanceBased, Light, Dark, MediumLight, UltraDark, Titlebar, Selection, Menu, Popover,
     Sidebar, HeaderView, Sheet, WindowBackground, HudWindow, FullScreenUi, Tooltip,

@@ -319,7 +319,8 @@ void read(const Json& value, const std::string& key, Color& out) {
 
 void read(const Json& value, const std::string& key, WindowEffect& out) {
     using enum WindowEffect;
-    // clang-format off: pairs packed
+    // Kept as written (pairs packed).
+    // clang-format off
     static constexpr std::array<std::pair<std::string_view, WindowEffect>, 27> names{{
         {"appearanceBased", AppearanceBased}, {"light", Light}, {"dark", Dark},
         {"mediumLight", MediumLight}, {"ultraDark", UltraDark}, {"titlebar", Titlebar},

@@ -104,7 +104,8 @@ TEST(CommandAuthority, LabelPatterns) {
         std::string_view pattern, label;
         bool matches;
     };
-    // clang-format off: an aligned table
+    // Kept as written (an aligned table).
+    // clang-format off
     const Case cases[] = {
         {"main", "main", true},      {"main", "main2", false},     {"main", "Main", false},
         {"*", "", true},             {"*", "any label", true},     {"main-*", "main-7", true},

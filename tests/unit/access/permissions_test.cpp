@@ -43,7 +43,8 @@ struct OwnerTable {
     std::vector<std::string> defaultMembers;
 };
 
-// clang-format off: sorted name lists, packed
+// Kept as written (sorted name lists, packed).
+// clang-format off
 const OwnerTable ownerTables[] = {
     {"core",
      {},

@@ -106,7 +106,8 @@ TEST(SemanticVersion, DebugFormNamesKindPartPositionAndQuotedInput) {
 
 TEST(SemanticVersion, PrecedenceFollowsTheOrderingRules) {
     // Each entry ranks strictly below every entry after it.
-    // clang-format off: the chain in precedence order, aligned
+    // Kept as written (the chain in precedence order, aligned).
+    // clang-format off
     const char* const chain[] = {
         "0.9.99",      "1.0.0-0",      "1.0.0-2",       "1.0.0-10",     "1.0.0-99999999999999999999",
         "1.0.0-alpha", "1.0.0-alpha.1", "1.0.0-alpha.beta", "1.0.0-beta", "1.0.0-beta.2",

@@ -184,7 +184,8 @@ struct SettingRow {
 
 const std::vector<SettingRow>& settingRows() {
     using S = WindowSettings;
-    // clang-format off: one row per setting
+    // Kept as written (one row per setting).
+    // clang-format off
     static const std::vector<SettingRow> rows = {
         {{"label"}, R"("panel")", [](S& s) { s.label = "panel"; }},
         {{"create"}, "false", [](S& s) { s.create = false; }},
