@@ -4,11 +4,11 @@
 
 #include <string_view>
 
+#include "access/command_authority.hpp"
+#include "access/permission_catalogue.hpp"
 #include "context/app_context.hpp"
 #include "context/asset_table.hpp"
 #include "shell/core/bridge_decision.hpp"
-#include "access/command_authority.hpp"
-#include "access/permission_catalogue.hpp"
 
 namespace quorvane {
 namespace {
@@ -16,69 +16,69 @@ namespace {
 // The whole context, as the context-building thread makes it at start-up. The client keeps its
 // context for the life of the process, so its release is left out of the time.
 void buildWholeAppContext(benchmark::State& state) {
-  for (auto _ : state) {
-    std::optional<AppContext> context{buildAppContext(embeddedAssetTable())};
-    benchmark::DoNotOptimize(context);
-    state.PauseTiming();
-    context.reset();
-    state.ResumeTiming();
-  }
+    for (auto _ : state) {
+        std::optional<AppContext> context{buildAppContext(embeddedAssetTable())};
+        benchmark::DoNotOptimize(context);
+        state.PauseTiming();
+        context.reset();
+        state.ResumeTiming();
+    }
 }
 BENCHMARK(buildWholeAppContext);
 
 void getAssetIndexHtml(benchmark::State& state) {
-  const auto assets = makeEmbeddedAssets(embeddedAssetTable());
-  for (auto _ : state) {
-    auto bytes = assets->getAsset("/index.html");
-    benchmark::DoNotOptimize(bytes);
-  }
+    const auto assets = makeEmbeddedAssets(embeddedAssetTable());
+    for (auto _ : state) {
+        auto bytes = assets->getAsset("/index.html");
+        benchmark::DoNotOptimize(bytes);
+    }
 }
 BENCHMARK(getAssetIndexHtml);
 
 void perfectHashMapLookup(benchmark::State& state, std::string_view key, bool hit) {
-  const AssetTable table = embeddedAssetTable();
-  if ((table.assetMap.find(key) != nullptr) != hit) {
-    state.SkipWithError("the key's presence is not what the case expects");
-    return;
-  }
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(key);
-    const AssetEntry* entry = table.assetMap.find(key);
-    benchmark::DoNotOptimize(entry);
-  }
+    const AssetTable table = embeddedAssetTable();
+    if ((table.assetMap.find(key) != nullptr) != hit) {
+        state.SkipWithError("the key's presence is not what the case expects");
+        return;
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(key);
+        const AssetEntry* entry = table.assetMap.find(key);
+        benchmark::DoNotOptimize(entry);
+    }
 }
 BENCHMARK_CAPTURE(perfectHashMapLookup, hit, "/index.html", true);
 BENCHMARK_CAPTURE(perfectHashMapLookup, miss, "/favicon.ico", false);
 
 // The question that the shell asks for a command of the hosted panel in the window "main".
 void commandAuthorityResolve(benchmark::State& state) {
-  const CommandAuthority authority(buildPermissionCatalogue(), ResolvedAccessTable{});
-  const PageOrigin origin{PageOrigin::Kind::Remote, "https://painel.quorvane.com/?desktop=1"};
-  for (auto _ : state) {
-    auto granted = authority.resolve("plugin:window|set_title", "main", "main", origin);
-    benchmark::DoNotOptimize(granted);
-  }
+    const CommandAuthority authority(buildPermissionCatalogue(), ResolvedAccessTable{});
+    const PageOrigin origin{PageOrigin::Kind::Remote, "https://painel.quorvane.com/?desktop=1"};
+    for (auto _ : state) {
+        auto granted = authority.resolve("plugin:window|set_title", "main", "main", origin);
+        benchmark::DoNotOptimize(granted);
+    }
 }
 BENCHMARK(commandAuthorityResolve);
 
 // What the shell decides about one message of the hosted panel's page, read from its JSON text:
 // parse it, check the run's key, classify the page and ask the authority.
 void bridgeDecision(benchmark::State& state) {
-  const AppContext context = buildAppContext(embeddedAssetTable());
-  const std::string key(64, 'a');
-  const std::string message =
-      R"({"command":"plugin:app|version","args":{},"key":")" + key + R"("})";
-  const vane::PageContext page{"main", "main", "https://painel.quorvane.com/?desktop=1"};
-  for (auto _ : state) {
-    vane::DecidedMessage decided = vane::decideMessage(vane::JsonMessage(message), key, page,
-                                                       context.commandAuthority);
-    benchmark::DoNotOptimize(decided);
-  }
-  const vane::DecidedMessage decided =
-      vane::decideMessage(vane::JsonMessage(message), key, page, context.commandAuthority);
-  if (!std::holds_alternative<vane::Refused>(decided.decision)) {
-    state.SkipWithError("the message was not refused");
-  }
+    const AppContext context = buildAppContext(embeddedAssetTable());
+    const std::string key(64, 'a');
+    const std::string message =
+        R"({"command":"plugin:app|version","args":{},"key":")" + key + R"("})";
+    const vane::PageContext page{"main", "main", "https://painel.quorvane.com/?desktop=1"};
+    for (auto _ : state) {
+        vane::DecidedMessage decided =
+            vane::decideMessage(vane::JsonMessage(message), key, page, context.commandAuthority);
+        benchmark::DoNotOptimize(decided);
+    }
+    const vane::DecidedMessage decided =
+        vane::decideMessage(vane::JsonMessage(message), key, page, context.commandAuthority);
+    if (!std::holds_alternative<vane::Refused>(decided.decision)) {
+        state.SkipWithError("the message was not refused");
+    }
 }
 BENCHMARK(bridgeDecision);
 

@@ -2,17 +2,17 @@
 // it tries for that path, and the asset that findAsset takes from the embedded table with
 // getAsset. An address is the origin's when "vane://localhost" is followed by nothing or by "/",
 // "?" or "#"; its path is the address's own bytes up to "?" or "#". Keys are always well-formed
-// and valid UTF-8, the first key with an asset wins, and that asset comes whole. With the embedded table every path
-// finds a page, since the placeholder "/index.html" is the last key tried.
+// and valid UTF-8, the first key with an asset wins, and that asset comes whole. With the embedded
+// table every path finds a page, since the placeholder "/index.html" is the last key tried.
 //
 // The first byte picks the table: the embedded one, or a table holding one fuzzed key.
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "shell/core/asset_origin.hpp"
 #include "context/asset_table.hpp"
 #include "fuzz_input.hpp"
+#include "shell/core/asset_origin.hpp"
 
 namespace {
 
@@ -25,11 +25,21 @@ bool isUtf8(std::string_view s) {
         const auto c = static_cast<unsigned char>(s[i]);
         std::size_t n = 0;
         std::uint32_t cp = 0;
-        if (c < 0x80) { ++i; continue; }
-        if ((c & 0xE0) == 0xC0) { n = 1; cp = c & 0x1Fu; }
-        else if ((c & 0xF0) == 0xE0) { n = 2; cp = c & 0x0Fu; }
-        else if ((c & 0xF8) == 0xF0) { n = 3; cp = c & 0x07u; }
-        else return false;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        if ((c & 0xE0) == 0xC0) {
+            n = 1;
+            cp = c & 0x1Fu;
+        } else if ((c & 0xF0) == 0xE0) {
+            n = 2;
+            cp = c & 0x0Fu;
+        } else if ((c & 0xF8) == 0xF0) {
+            n = 3;
+            cp = c & 0x07u;
+        } else
+            return false;
         if (i + n >= s.size()) return false;
         for (std::size_t k = 1; k <= n; ++k) {
             const auto d = static_cast<unsigned char>(s[i + k]);
@@ -77,8 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::string address = "vane://localhost" + std::string(input);
     const std::optional<std::string_view> path = vane::assetRequestPath(address);
-    FUZZ_CHECK(path.has_value() == (input.empty() || std::string_view("/?#").find(input[0]) !=
-                                                         std::string_view::npos));
+    FUZZ_CHECK(path.has_value() ==
+               (input.empty() || std::string_view("/?#").find(input[0]) != std::string_view::npos));
     if (path) {
         FUZZ_CHECK(path->empty() || path->starts_with('/'));
         FUZZ_CHECK(path->find_first_of("?#") == std::string_view::npos);
@@ -97,13 +107,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if (data[0] % 2 == 0) {
         static const auto assets = quorvane::makeEmbeddedAssets(quorvane::embeddedAssetTable());
-        const auto found = vane::findAsset(
-            input, [&](std::string_view key) { return assets->getAsset(key); });
+        const auto found =
+            vane::findAsset(input, [&](std::string_view key) { return assets->getAsset(key); });
         FUZZ_CHECK(found.has_value());
         if (path) {
             FUZZ_CHECK(vane::findAsset(*path, [&](std::string_view key) {
-                return assets->getAsset(key);
-            }).has_value());
+                           return assets->getAsset(key);
+                       }).has_value());
         }
         std::size_t first = 0;
         while (!assets->getAsset(candidates[first])) ++first;
@@ -113,15 +123,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(type.find('/') != std::string_view::npos);
     } else {
         // One asset under a key taken from the input's first half.
-        const std::string stored = vane::assetKey(vane::percentDecodeLossy(input.substr(0, input.size() / 2)));
+        const std::string stored =
+            vane::assetKey(vane::percentDecodeLossy(input.substr(0, input.size() / 2)));
         const Bytes bytes(stored.begin(), stored.end());
-        const auto found = vane::findAsset(input, [&](std::string_view key) -> std::optional<Bytes> {
-            if (key == stored) return bytes;
-            return std::nullopt;
-        });
+        const auto found =
+            vane::findAsset(input, [&](std::string_view key) -> std::optional<Bytes> {
+                if (key == stored) return bytes;
+                return std::nullopt;
+            });
         std::optional<std::string> expected;
         for (const std::string& key : candidates) {
-            if (key == stored) { expected = key; break; }
+            if (key == stored) {
+                expected = key;
+                break;
+            }
         }
         FUZZ_CHECK(found.has_value() == expected.has_value());
         if (found) FUZZ_CHECK(found->key == *expected && found->bytes == bytes);

@@ -17,13 +17,13 @@
 #include <variant>
 #include <vector>
 
-#include "base/ascii.hpp"
-#include "shell/core/bridge_decision.hpp"
 #include "access/command_authority.hpp"
-#include "shell/core/command_groups.hpp"
-#include "fuzz_input.hpp"
 #include "access/permission_catalogue.hpp"
+#include "base/ascii.hpp"
 #include "base/seeded_hash_map.hpp"
+#include "fuzz_input.hpp"
+#include "shell/core/bridge_decision.hpp"
+#include "shell/core/command_groups.hpp"
 
 namespace {
 
@@ -96,8 +96,7 @@ Expected expectedFor(std::string_view messageJson, PageOrigin::Kind origin) {
     const Json message = Json::parse(messageJson, nullptr, false);
     if (!message.is_object()) return {Expected::Kind::Dropped, {}};
     const auto key = message.find("key");
-    if (key == message.end() || !key->is_string() ||
-        key->get_ref<const std::string&>() != runKey) {
+    if (key == message.end() || !key->is_string() || key->get_ref<const std::string&>() != runKey) {
         return {Expected::Kind::Dropped, {}};
     }
     const auto command = message.find("command");
@@ -117,7 +116,8 @@ bool holdsSurrogateEscape(std::string_view json) {
          i = json.find("\\u", i + 1)) {
         const char c = json[i + 2];
         const char d = json[i + 3];
-        if ((c == 'd' || c == 'D') && std::string_view("89abcdefABCDEF").find(d) != std::string_view::npos) {
+        if ((c == 'd' || c == 'D') &&
+            std::string_view("89abcdefABCDEF").find(d) != std::string_view::npos) {
             return true;
         }
     }
@@ -145,7 +145,8 @@ std::string commandIn(const vane::Decision& decision) {
     if (const auto* notFound = std::get_if<vane::NotFound>(&decision)) {
         return between(notFound->text, " not found");
     }
-    if (std::holds_alternative<vane::Exempt>(decision)) return std::string(vane::channelFetchCommand);
+    if (std::holds_alternative<vane::Exempt>(decision))
+        return std::string(vane::channelFetchCommand);
     return {};
 }
 
@@ -154,9 +155,9 @@ std::string commandIn(const vane::Decision& decision) {
 PageOrigin::Kind expectedOrigin(std::string_view url) {
     std::string lower(url.substr(0, 17));
     for (char& c : lower) c = quorvane::asciiLower(c);
-    const bool local = lower.starts_with("vane://localhost") &&
-                       (lower.size() == 16 || std::string_view("/?#").find(lower[16]) !=
-                                                  std::string_view::npos);
+    const bool local =
+        lower.starts_with("vane://localhost") &&
+        (lower.size() == 16 || std::string_view("/?#").find(lower[16]) != std::string_view::npos);
     return local ? PageOrigin::Kind::Local : PageOrigin::Kind::Remote;
 }
 
@@ -208,7 +209,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(asked.size() < 2 || asked[1] == "text:key");
     const bool keyed = asked.size() > 2;
     FUZZ_CHECK(!keyed || asked[2] == "text:command");
-    FUZZ_CHECK(keyed || expected.kind == Expected::Kind::Dropped || holdsSurrogateEscape(messageJson));
+    FUZZ_CHECK(keyed || expected.kind == Expected::Kind::Dropped ||
+               holdsSurrogateEscape(messageJson));
     const bool readArgs = std::find(asked.begin(), asked.end(), "data:args") != asked.end();
     FUZZ_CHECK(readArgs == std::holds_alternative<vane::Exempt>(decided.decision));
 

@@ -2,8 +2,8 @@
 #include <compare>
 #include <variant>
 
-#include "fuzz_input.hpp"
 #include "base/semver.hpp"
+#include "fuzz_input.hpp"
 
 namespace {
 

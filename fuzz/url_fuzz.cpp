@@ -2,9 +2,9 @@
 // comes from the text, and the kind follows the parse.
 #include <variant>
 
-#include "fuzz_input.hpp"
 #include "base/url.hpp"
 #include "context/window_settings.hpp"
+#include "fuzz_input.hpp"
 
 namespace {
 
@@ -59,8 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (const auto* url = std::get_if<Url>(&parsed)) {
         checkUrl(*url, text);
         const bool web = url->scheme == "http" || url->scheme == "https";
-        FUZZ_CHECK(windowUrl.kind == (web ? WindowUrl::Kind::External
-                                          : WindowUrl::Kind::CustomScheme));
+        FUZZ_CHECK(windowUrl.kind ==
+                   (web ? WindowUrl::Kind::External : WindowUrl::Kind::CustomScheme));
         FUZZ_CHECK(windowUrl.url.has_value() && *windowUrl.url == *url);
         // Parsing is a function of the text alone.
         FUZZ_CHECK(parseUrl(text) == parsed);

@@ -5,8 +5,8 @@
 #include <string>
 #include <variant>
 
-#include "fuzz_input.hpp"
 #include "context/window_settings.hpp"
+#include "fuzz_input.hpp"
 #include "settings_reader/window_settings_json.hpp"
 
 namespace {

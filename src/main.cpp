@@ -6,10 +6,10 @@
 #include <utility>
 
 #include "context/app_context.hpp"
-#include "shell/gtk/shell.hpp"
 #include "runtime/failure.hpp"
 #include "runtime/signals.hpp"
 #include "runtime/thread.hpp"
+#include "shell/gtk/shell.hpp"
 
 namespace {
 
@@ -42,12 +42,11 @@ int main() {
 
     runtime::ThreadConfig config{std::string(contextBuilderThreadName), contextBuilderStackSize};
     AssetTable assets = embeddedAssetTable();
-    auto thread = runtime::expect(
-        runtime::spawn(std::move(config),
-                       [assets = std::move(assets)]() mutable {
-                           return runContextBuilder(std::move(assets));
-                       }),
-        "unable to create thread with 8MiB stack");
+    auto thread = runtime::expect(runtime::spawn(std::move(config),
+                                                 [assets = std::move(assets)]() mutable {
+                                                     return runContextBuilder(std::move(assets));
+                                                 }),
+                                  "unable to create thread with 8MiB stack");
 
     auto joined = runtime::expect(std::move(thread).join(), "failed to join on thread");
     if (!joined) {

@@ -30,159 +30,161 @@ constexpr int brotliQuality = 11;
 constexpr int brotliWindowBits = 22;
 
 struct Asset {
-  std::string key;
-  std::size_t originalSize;
-  std::vector<std::uint8_t> stored;
+    std::string key;
+    std::size_t originalSize;
+    std::vector<std::uint8_t> stored;
 };
 
 std::vector<std::uint8_t> readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot open " + path.string());
-  std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
-                                  std::istreambuf_iterator<char>()};
-  if (in.bad()) throw std::runtime_error("cannot read " + path.string());
-  return bytes;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot open " + path.string());
+    std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                    std::istreambuf_iterator<char>()};
+    if (in.bad()) throw std::runtime_error("cannot read " + path.string());
+    return bytes;
 }
 
 std::vector<std::uint8_t> compress(const std::vector<std::uint8_t>& input, const fs::path& path) {
-  std::vector<std::uint8_t> out(BrotliEncoderMaxCompressedSize(input.size()));
-  if (out.empty()) throw std::runtime_error(path.string() + " is too large to compress");
-  std::size_t size = out.size();
-  if (!BrotliEncoderCompress(brotliQuality, brotliWindowBits, BROTLI_MODE_GENERIC, input.size(),
-                             input.data(), &size, out.data()))
-    throw std::runtime_error("compressing " + path.string() + " failed");
-  out.resize(size);
-  return out;
+    std::vector<std::uint8_t> out(BrotliEncoderMaxCompressedSize(input.size()));
+    if (out.empty()) throw std::runtime_error(path.string() + " is too large to compress");
+    std::size_t size = out.size();
+    if (!BrotliEncoderCompress(brotliQuality, brotliWindowBits, BROTLI_MODE_GENERIC, input.size(),
+                               input.data(), &size, out.data()))
+        throw std::runtime_error("compressing " + path.string() + " failed");
+    out.resize(size);
+    return out;
 }
 
 std::vector<Asset> readAssets(const fs::path& folder) {
-  if (!fs::is_directory(folder))
-    throw std::runtime_error("asset folder " + folder.string() + " is not a folder");
-  std::vector<Asset> assets;
-  for (const fs::directory_entry& e : fs::recursive_directory_iterator(folder)) {
-    if (!e.is_regular_file()) continue;
+    if (!fs::is_directory(folder))
+        throw std::runtime_error("asset folder " + folder.string() + " is not a folder");
+    std::vector<Asset> assets;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(folder)) {
+        if (!e.is_regular_file()) continue;
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
-    // g++ 12 at -O3 sees an overlapping copy inside std::string's operator+ that cannot happen.
+            // g++ 12 at -O3 sees an overlapping copy inside std::string's operator+ that cannot
+            // happen.
 #pragma GCC diagnostic ignored "-Wrestrict"
 #endif
-    const std::string key = "/" + e.path().lexically_relative(folder).generic_string();
+        const std::string key = "/" + e.path().lexically_relative(folder).generic_string();
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
-    if (!quorvane::isWellFormedUtf8(key))
-      throw std::runtime_error("asset path " + e.path().string() + " is not valid UTF-8");
-    const std::vector<std::uint8_t> bytes = readFile(e.path());
-    assets.push_back(Asset{key, bytes.size(), compress(bytes, e.path())});
-  }
-  // Directory order varies between file systems; the output must not.
-  std::sort(assets.begin(), assets.end(),
-            [](const Asset& a, const Asset& b) { return a.key < b.key; });
-  return assets;
+        if (!quorvane::isWellFormedUtf8(key))
+            throw std::runtime_error("asset path " + e.path().string() + " is not valid UTF-8");
+        const std::vector<std::uint8_t> bytes = readFile(e.path());
+        assets.push_back(Asset{key, bytes.size(), compress(bytes, e.path())});
+    }
+    // Directory order varies between file systems; the output must not.
+    std::sort(assets.begin(), assets.end(),
+              [](const Asset& a, const Asset& b) { return a.key < b.key; });
+    return assets;
 }
 
 // A C++ string literal with the same bytes as `s`.
 std::string cppStringLiteral(std::string_view s) {
-  std::string out = "\"";
-  for (const char ch : s) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (ch == '"' || ch == '\\') {
-      out += '\\';
-      out += ch;
-    } else if (c >= 0x20 && c < 0x7F && ch != '?') {  // '?' could start a trigraph
-      out += ch;
-    } else {
-      char octal[8];
-      std::snprintf(octal, sizeof octal, "\\%03o", c);
-      out += octal;
+    std::string out = "\"";
+    for (const char ch : s) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (ch == '"' || ch == '\\') {
+            out += '\\';
+            out += ch;
+        } else if (c >= 0x20 && c < 0x7F && ch != '?') {  // '?' could start a trigraph
+            out += ch;
+        } else {
+            char octal[8];
+            std::snprintf(octal, sizeof octal, "\\%03o", c);
+            out += octal;
+        }
     }
-  }
-  return out + "\"";
+    return out + "\"";
 }
 
 std::string hexByte(std::uint8_t b) {
-  std::string text = "0x";
-  quorvane::appendHexByte(text, b);
-  return text;
+    std::string text = "0x";
+    quorvane::appendHexByte(text, b);
+    return text;
 }
 
 std::string hashKeyLiteral(std::uint64_t key) {
-  std::string text = "0x";
-  for (int shift = 56; shift >= 0; shift -= 8) {
-    quorvane::appendHexByte(text, static_cast<std::uint8_t>(key >> shift));
-  }
-  text += "ULL";
-  return text;
+    std::string text = "0x";
+    for (int shift = 56; shift >= 0; shift -= 8) {
+        quorvane::appendHexByte(text, static_cast<std::uint8_t>(key >> shift));
+    }
+    text += "ULL";
+    return text;
 }
 
 std::string generate(const std::vector<Asset>& assets, const quorvane::PerfectHashLayout& layout) {
-  std::ostringstream cpp;
-  cpp << "// Generated by quorvane-asset-gen from the asset folder. Do not edit.\n"
-         "#include \"context/asset_table.hpp\"\n\n"
-         "namespace quorvane {\n"
-         "namespace {\n";
+    std::ostringstream cpp;
+    cpp << "// Generated by quorvane-asset-gen from the asset folder. Do not edit.\n"
+           "#include \"context/asset_table.hpp\"\n\n"
+           "namespace quorvane {\n"
+           "namespace {\n";
 
-  for (std::size_t slot = 0; slot < layout.slots.size(); ++slot) {
-    const Asset& asset = assets[layout.slots[slot]];
-    cpp << "\n// " << cppStringLiteral(asset.key) << ": " << asset.originalSize << " bytes, "
-        << asset.stored.size() << " stored.\n"
-        << "constexpr std::uint8_t asset" << slot << "[] = {";
-    for (std::size_t i = 0; i < asset.stored.size(); ++i)
-      cpp << (i % 12 == 0 ? "\n    " : " ") << hexByte(asset.stored[i]) << ",";
-    cpp << "\n};\n";
-  }
+    for (std::size_t slot = 0; slot < layout.slots.size(); ++slot) {
+        const Asset& asset = assets[layout.slots[slot]];
+        cpp << "\n// " << cppStringLiteral(asset.key) << ": " << asset.originalSize << " bytes, "
+            << asset.stored.size() << " stored.\n"
+            << "constexpr std::uint8_t asset" << slot << "[] = {";
+        for (std::size_t i = 0; i < asset.stored.size(); ++i)
+            cpp << (i % 12 == 0 ? "\n    " : " ") << hexByte(asset.stored[i]) << ",";
+        cpp << "\n};\n";
+    }
 
-  if (!layout.slots.empty()) {
-    cpp << "\nconstexpr DisplacementPair assetDisplacements[] = {\n";
-    for (const quorvane::DisplacementPair& d : layout.displacements)
-      cpp << "    {" << d.first << "u, " << d.second << "u},\n";
-    cpp << "};\n\nconstexpr AssetEntry assetEntries[] = {\n";
-    for (std::size_t slot = 0; slot < layout.slots.size(); ++slot)
-      cpp << "    {" << cppStringLiteral(assets[layout.slots[slot]].key) << ", asset" << slot
-          << "},\n";
-    cpp << "};\n";
-  }
+    if (!layout.slots.empty()) {
+        cpp << "\nconstexpr DisplacementPair assetDisplacements[] = {\n";
+        for (const quorvane::DisplacementPair& d : layout.displacements)
+            cpp << "    {" << d.first << "u, " << d.second << "u},\n";
+        cpp << "};\n\nconstexpr AssetEntry assetEntries[] = {\n";
+        for (std::size_t slot = 0; slot < layout.slots.size(); ++slot)
+            cpp << "    {" << cppStringLiteral(assets[layout.slots[slot]].key) << ", asset" << slot
+                << "},\n";
+        cpp << "};\n";
+    }
 
-  const std::string mapData = layout.slots.empty() ? "{}, {}" : "assetDisplacements, assetEntries";
-  cpp << "\n}  // namespace\n\n"
-         "AssetTable embeddedAssetTable() {\n"
-         "  return AssetTable{\n"
-      << "      .assetMap = {" << hashKeyLiteral(layout.hashKey) << ", " << mapData << "},\n"
-      << "      .globalCspHashes = {},\n"
-      << "      .pageCspHashes = {" << hashKeyLiteral(quorvane::firstPerfectHashKey)
-      << ", {}, {}},\n"
-         "  };\n"
-         "}\n\n"
-         "}  // namespace quorvane\n";
-  return cpp.str();
+    const std::string mapData =
+        layout.slots.empty() ? "{}, {}" : "assetDisplacements, assetEntries";
+    cpp << "\n}  // namespace\n\n"
+           "AssetTable embeddedAssetTable() {\n"
+           "  return AssetTable{\n"
+        << "      .assetMap = {" << hashKeyLiteral(layout.hashKey) << ", " << mapData << "},\n"
+        << "      .globalCspHashes = {},\n"
+        << "      .pageCspHashes = {" << hashKeyLiteral(quorvane::firstPerfectHashKey)
+        << ", {}, {}},\n"
+           "  };\n"
+           "}\n\n"
+           "}  // namespace quorvane\n";
+    return cpp.str();
 }
 
 void writeAtomically(const fs::path& path, const std::string& text) {
-  const fs::path temporary = path.string() + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << text;
-    if (!out.flush()) throw std::runtime_error("cannot write " + temporary.string());
-  }
-  fs::rename(temporary, path);
+    const fs::path temporary = path.string() + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << text;
+        if (!out.flush()) throw std::runtime_error("cannot write " + temporary.string());
+    }
+    fs::rename(temporary, path);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::cerr << "usage: quorvane-asset-gen <asset-folder> <output.cpp>\n";
-    return 2;
-  }
-  try {
-    const std::vector<Asset> assets = readAssets(argv[1]);
-    std::vector<std::string_view> keys;
-    for (const Asset& a : assets) keys.push_back(a.key);
-    const quorvane::PerfectHashLayout layout = quorvane::buildPerfectHash(keys);
-    writeAtomically(argv[2], generate(assets, layout));
-  } catch (const std::exception& e) {
-    std::cerr << "quorvane-asset-gen: error: " << e.what() << "\n";
-    return 1;
-  }
-  return 0;
+    if (argc != 3) {
+        std::cerr << "usage: quorvane-asset-gen <asset-folder> <output.cpp>\n";
+        return 2;
+    }
+    try {
+        const std::vector<Asset> assets = readAssets(argv[1]);
+        std::vector<std::string_view> keys;
+        for (const Asset& a : assets) keys.push_back(a.key);
+        const quorvane::PerfectHashLayout layout = quorvane::buildPerfectHash(keys);
+        writeAtomically(argv[2], generate(assets, layout));
+    } catch (const std::exception& e) {
+        std::cerr << "quorvane-asset-gen: error: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
 }

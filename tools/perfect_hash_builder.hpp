@@ -18,9 +18,9 @@ namespace quorvane {
 inline constexpr std::uint64_t firstPerfectHashKey = 0xe207de9eb6020399ULL;
 
 struct PerfectHashLayout {
-  std::uint64_t hashKey;
-  std::vector<DisplacementPair> displacements;  // one pair per bucket
-  std::vector<std::size_t> slots;               // slots[s] = index of the key placed at slot s
+    std::uint64_t hashKey;
+    std::vector<DisplacementPair> displacements;  // one pair per bucket
+    std::vector<std::size_t> slots;               // slots[s] = index of the key placed at slot s
 };
 
 // Throws std::runtime_error (with a message that says why) when the keys cannot be placed,

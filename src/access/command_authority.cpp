@@ -72,7 +72,8 @@ bool appliesTo(const AccessEntry& entry, std::string_view windowLabel,
         return false;
     }
     if (const auto* remote = std::get_if<RemotePages>(&entry.origin)) {
-        return origin.kind == PageOrigin::Kind::Remote && urlMatches(remote->urlPattern, origin.url);
+        return origin.kind == PageOrigin::Kind::Remote &&
+               urlMatches(remote->urlPattern, origin.url);
     }
     return origin.kind == PageOrigin::Kind::Local;
 }

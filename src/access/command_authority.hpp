@@ -15,8 +15,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "base/ordered_text_map.hpp"
 #include "access/permissions.hpp"
+#include "base/ordered_text_map.hpp"
 
 namespace quorvane {
 

@@ -152,9 +152,10 @@ constexpr bool tableInOrder() {
         return std::adjacent_find(texts.begin(), texts.end(), std::greater_equal<>()) ==
                texts.end();
     };
-    return std::adjacent_find(owners.begin(), owners.end(), [](const auto& a, const auto& b) {
-               return a.identifier >= b.identifier;
-           }) == owners.end() &&
+    return std::adjacent_find(owners.begin(), owners.end(),
+                              [](const auto& a, const auto& b) {
+                                  return a.identifier >= b.identifier;
+                              }) == owners.end() &&
            std::all_of(owners.begin(), owners.end(),
                        [&](const OwnerTable& owner) { return strictlyAscending(owner.commands); });
 }

@@ -41,8 +41,9 @@ std::string debugQuoted(std::string_view text) {
     return quoted;
 }
 
-std::string debugStruct(std::string_view name,
-                        std::initializer_list<std::pair<std::string_view, std::string_view>> fields) {
+std::string debugStruct(
+    std::string_view name,
+    std::initializer_list<std::pair<std::string_view, std::string_view>> fields) {
     std::string out(name);
     out += " {";
     const char* separator = " ";

@@ -23,7 +23,8 @@ void appendDebugQuoted(std::string& out, std::string_view text);
 std::string debugQuoted(std::string_view text);
 
 // `name { first: value, second: value }`, each value as given (quote texts with debugQuoted).
-std::string debugStruct(std::string_view name,
-                        std::initializer_list<std::pair<std::string_view, std::string_view>> fields);
+std::string debugStruct(
+    std::string_view name,
+    std::initializer_list<std::pair<std::string_view, std::string_view>> fields);
 
 }  // namespace quorvane

@@ -124,7 +124,8 @@ std::weak_ordering compareIdentifiers(std::string_view a, std::string_view b) {
         if (a.size() != b.size()) return a.size() <=> b.size();
         return a.compare(b) <=> 0;
     }
-    if (aNumeric != bNumeric) return aNumeric ? std::weak_ordering::less : std::weak_ordering::greater;
+    if (aNumeric != bNumeric)
+        return aNumeric ? std::weak_ordering::less : std::weak_ordering::greater;
     return a.compare(b) <=> 0;
 }
 
@@ -175,8 +176,8 @@ std::weak_ordering operator<=>(const SemanticVersion& a, const SemanticVersion& 
 }
 
 std::string SemanticVersion::text() const {
-    std::string out = std::to_string(major) + '.' + std::to_string(minor) + '.' +
-                      std::to_string(patch);
+    std::string out =
+        std::to_string(major) + '.' + std::to_string(minor) + '.' + std::to_string(patch);
     appendJoined(out, '-', preRelease);
     appendJoined(out, '+', build);
     return out;

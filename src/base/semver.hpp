@@ -39,8 +39,8 @@ struct SemverParseError {
     enum class Part { Major, Minor, Patch, PreRelease, Build };
 
     Kind kind;
-    Part part;              // the part being read when the error was found
-    std::size_t position;   // byte offset in `input`
+    Part part;             // the part being read when the error was found
+    std::size_t position;  // byte offset in `input`
     std::string input;
 
     // SemverParseError { kind: UnexpectedEnd, part: Patch, position: 3, input: "1.0" }

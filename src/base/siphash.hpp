@@ -10,10 +10,10 @@ namespace quorvane {
 
 // The two 64-bit output halves, in the order they are produced.
 struct SipHash128 {
-  std::uint64_t first;
-  std::uint64_t second;
+    std::uint64_t first;
+    std::uint64_t second;
 
-  friend bool operator==(const SipHash128&, const SipHash128&) = default;
+    friend bool operator==(const SipHash128&, const SipHash128&) = default;
 };
 
 SipHash128 sipHash13x128(std::uint64_t k0, std::uint64_t k1, std::span<const std::uint8_t> msg);

@@ -61,9 +61,10 @@ UrlParseResult parseUrl(std::string_view text) {
     const char* errorPos = nullptr;
     if (uriParseSingleUriExA(&parsed, first, afterLast, &errorPos) != URI_SUCCESS) {
         // On failure uriparser has already freed what it allocated.
-        const std::size_t position = errorPos != nullptr && errorPos >= first && errorPos <= afterLast
-                                         ? static_cast<std::size_t>(errorPos - first)
-                                         : 0;
+        const std::size_t position =
+            errorPos != nullptr && errorPos >= first && errorPos <= afterLast
+                ? static_cast<std::size_t>(errorPos - first)
+                : 0;
         return fail(UrlParseError::Kind::Syntax, position);
     }
     const UriMembersGuard guard(parsed);

@@ -16,9 +16,9 @@ struct Url {
     std::string text;
     std::string scheme;  // without ":"
     std::string userInfo;
-    std::string host;    // an IPv6 or future IP literal keeps its brackets
+    std::string host;  // an IPv6 or future IP literal keeps its brackets
     std::optional<std::uint16_t> port;
-    std::string path;    // "/" for "https://host" as for "https://host/"
+    std::string path;                     // "/" for "https://host" as for "https://host/"
     std::optional<std::string> query;     // without "?"
     std::optional<std::string> fragment;  // without "#"
 

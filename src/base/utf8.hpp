@@ -13,7 +13,9 @@
 namespace quorvane {
 
 // Whether `c` is a UTF-8 continuation byte, 10xxxxxx.
-constexpr bool isUtf8Continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0U) == 0x80U; }
+constexpr bool isUtf8Continuation(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0U) == 0x80U;
+}
 
 // The last character boundary of `text` at or before `at` (the end of `text` when `at` is past it).
 constexpr std::size_t utf8BoundaryAtOrBefore(std::string_view text, std::size_t at) {

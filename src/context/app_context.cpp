@@ -4,8 +4,8 @@
 #include <string>
 #include <utility>
 
-#include "context/default_window_icon.hpp"
 #include "access/permission_catalogue.hpp"
+#include "context/default_window_icon.hpp"
 
 namespace quorvane {
 namespace {
@@ -96,8 +96,8 @@ AppContext buildAppContext(const ContextConstants& constants, AssetTable table) 
         .settings = std::move(settings),
         .productInfo = std::move(productInfo),
         .appIcon = std::nullopt,
-        .defaultWindowIcon = RgbaIcon::borrowed(defaultWindowIconRgba, defaultWindowIconSize,
-                                                defaultWindowIconSize),
+        .defaultWindowIcon =
+            RgbaIcon::borrowed(defaultWindowIconRgba, defaultWindowIconSize, defaultWindowIconSize),
         .commandAuthority = std::move(commandAuthority),
         .assets = std::move(assets),
         .globalApiScripts = std::nullopt,

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "access/command_authority.hpp"
 #include "context/app_settings.hpp"
 #include "context/asset_table.hpp"
-#include "access/command_authority.hpp"
 #include "context/context_error.hpp"
 #include "context/product_info.hpp"
 

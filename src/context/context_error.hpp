@@ -26,8 +26,7 @@ template <class Value, class Error>
 Value unwrap(std::variant<Value, Error>&& result,
              const SourceLocation& location = SourceLocation::current()) {
     if (const auto* error = std::get_if<Error>(&result)) {
-        throw ContextBuildError(std::string(unexpectedErrorMessage) + error->debugForm(),
-                                location);
+        throw ContextBuildError(std::string(unexpectedErrorMessage) + error->debugForm(), location);
     }
     return std::get<Value>(std::move(result));
 }

@@ -50,8 +50,9 @@ __asm__(".text\n"
         "    jmp _start\n"
         ".size launcher_entry, . - launcher_entry\n");
 #else
-__asm__(".globl launcher_entry\n"
-        ".set launcher_entry, _start\n");
+__asm__(
+    ".globl launcher_entry\n"
+    ".set launcher_entry, _start\n");
 #endif
 
 extern char** environ;
@@ -60,8 +61,8 @@ enum { failureStatus = 101 };
 
 static int failed(const char* what, const char* path, int error) {
     char line[PATH_MAX + 256];
-    int length = snprintf(line, sizeof line, "quorvane: cannot %s %s: %s\n", what, path,
-                          strerror(error));
+    int length =
+        snprintf(line, sizeof line, "quorvane: cannot %s %s: %s\n", what, path, strerror(error));
     if (length > 0) {
         size_t size = (size_t)length < sizeof line ? (size_t)length : sizeof line - 1;
         /* Standard error may be a pipe without a reader: the status is still ours. */

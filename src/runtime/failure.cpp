@@ -26,8 +26,8 @@ void writeFailureReport(std::string_view message, const SourceLocation& location
     report += threadNameForReport();
     report += "' (" + std::to_string(gettid()) + ") failed at ";
     report += location.file_name();
-    report += ':' + std::to_string(location.line()) + ':' + std::to_string(location.column()) +
-              ":\n";
+    report +=
+        ':' + std::to_string(location.line()) + ':' + std::to_string(location.column()) + ":\n";
     report += message;
     report += "\nnote: run the client under gdb (gdb -ex run <client>) for a backtrace\n";
     ignoreBrokenPipe();

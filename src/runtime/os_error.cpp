@@ -10,23 +10,23 @@ namespace {
 
 const char* kindName(int code) {
     switch (code) {
-        case EAGAIN: return "WouldBlock";
-        case ENOMEM: return "OutOfMemory";
-        case EPERM:
-        case EACCES: return "PermissionDenied";
-        case ENOENT: return "NotFound";
-        case EEXIST: return "AlreadyExists";
-        case EINVAL: return "InvalidInput";
-        case EINTR: return "Interrupted";
-        case EDEADLK: return "Deadlock";
-        case ENOTDIR: return "NotADirectory";
-        case EISDIR: return "IsADirectory";
-        case EROFS: return "ReadOnlyFilesystem";
-        case ENOSPC: return "StorageFull";
-        case ELOOP: return "FilesystemLoop";
-        case ENAMETOOLONG: return "InvalidFilename";
-        case ENOSYS: return "Unsupported";
-        default: return "Uncategorized";
+    case EAGAIN: return "WouldBlock";
+    case ENOMEM: return "OutOfMemory";
+    case EPERM:
+    case EACCES: return "PermissionDenied";
+    case ENOENT: return "NotFound";
+    case EEXIST: return "AlreadyExists";
+    case EINVAL: return "InvalidInput";
+    case EINTR: return "Interrupted";
+    case EDEADLK: return "Deadlock";
+    case ENOTDIR: return "NotADirectory";
+    case EISDIR: return "IsADirectory";
+    case EROFS: return "ReadOnlyFilesystem";
+    case ENOSPC: return "StorageFull";
+    case ELOOP: return "FilesystemLoop";
+    case ENAMETOOLONG: return "InvalidFilename";
+    case ENOSYS: return "Unsupported";
+    default: return "Uncategorized";
     }
 }
 

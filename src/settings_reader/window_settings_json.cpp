@@ -83,17 +83,17 @@ std::string shownKey(std::string_view key) {
 
 std::string describe(const Json& value) {
     switch (value.type()) {
-        case Json::value_t::null: return "null";
-        case Json::value_t::boolean: return value.get<bool>() ? "true" : "false";
-        case Json::value_t::number_integer:
-        case Json::value_t::number_unsigned:
-        case Json::value_t::number_float: return "the number " + value.dump();
-        case Json::value_t::string:
-            return "the text " + quotedInput(value.get_ref<const std::string&>());
-        case Json::value_t::array: return "an array";
-        case Json::value_t::object: return "an object";
-        case Json::value_t::binary:
-        case Json::value_t::discarded: break;
+    case Json::value_t::null: return "null";
+    case Json::value_t::boolean: return value.get<bool>() ? "true" : "false";
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned:
+    case Json::value_t::number_float: return "the number " + value.dump();
+    case Json::value_t::string:
+        return "the text " + quotedInput(value.get_ref<const std::string&>());
+    case Json::value_t::array: return "an array";
+    case Json::value_t::object: return "an object";
+    case Json::value_t::binary:
+    case Json::value_t::discarded: break;
     }
     return "an unexpected value";
 }
@@ -102,15 +102,17 @@ std::string describe(const Json& value) {
 [[noreturn]] void mismatch(Kind kind, std::string_view what, const std::string& key,
                            std::string_view expected, const std::string& found) {
     fail(kind, key,
-         std::string(what) + " for `" + key + "`: expected " + std::string(expected) +
-             ", found " + found);
+         std::string(what) + " for `" + key + "`: expected " + std::string(expected) + ", found " +
+             found);
 }
 
-[[noreturn]] void invalidType(const Json& value, const std::string& key, std::string_view expected) {
+[[noreturn]] void invalidType(const Json& value, const std::string& key,
+                              std::string_view expected) {
     mismatch(Kind::InvalidType, "invalid type", key, expected, describe(value));
 }
 
-[[noreturn]] void invalidValue(const Json& value, const std::string& key, std::string_view expected) {
+[[noreturn]] void invalidValue(const Json& value, const std::string& key,
+                               std::string_view expected) {
     mismatch(Kind::InvalidValue, "invalid value", key, expected, describe(value));
 }
 
@@ -118,7 +120,8 @@ std::string describe(const Json& value) {
     mismatch(Kind::OutOfRange, "number out of range", key, expected, describe(value));
 }
 
-[[noreturn]] void invalidLength(const Json& array, const std::string& key, std::string_view expected) {
+[[noreturn]] void invalidLength(const Json& array, const std::string& key,
+                                std::string_view expected) {
     mismatch(Kind::InvalidLength, "invalid length", key, expected, std::to_string(array.size()));
 }
 
@@ -245,7 +248,8 @@ void read(const Json& value, const std::string& key, Url& out) {
         if (!cut.empty()) error->input = std::string(shown);
         std::string form = error->debugForm();
         form.insert(form.size() - 2, cut);
-        mismatch(Kind::InvalidValue, "invalid value", key, expected, describe(value) + " (" + form + ")");
+        mismatch(Kind::InvalidValue, "invalid value", key, expected,
+                 describe(value) + " (" + form + ")");
     }
     out = std::move(std::get<Url>(parsed));
 }
@@ -257,7 +261,8 @@ void read(const Json& value, const std::string& key, Theme& out) {
 }
 
 void read(const Json& value, const std::string& key, TitleBarStyle& out) {
-    const auto& text = textOf(value, key, "a text such as \"visible\", \"transparent\" or \"overlay\"");
+    const auto& text =
+        textOf(value, key, "a text such as \"visible\", \"transparent\" or \"overlay\"");
     out = equalsIgnoringCase(text, "transparent") ? TitleBarStyle::Transparent
           : equalsIgnoringCase(text, "overlay")   ? TitleBarStyle::Overlay
                                                   : TitleBarStyle::Visible;
@@ -268,10 +273,13 @@ void read(const Json& value, const std::string& key, PreventOverflow& out) {
         out = value.get<bool>();
         return;
     }
-    if (!value.is_object()) invalidType(value, key, "a boolean or an object with `width` and `height`");
+    if (!value.is_object())
+        invalidType(value, key, "a boolean or an object with `width` and `height`");
     const Json& margin = objectOf(value, key, {"width", "height"});
-    const auto width = readUnsigned<std::uint32_t>(requiredMember(margin, key, "width"), key + ".width");
-    const auto height = readUnsigned<std::uint32_t>(requiredMember(margin, key, "height"), key + ".height");
+    const auto width =
+        readUnsigned<std::uint32_t>(requiredMember(margin, key, "width"), key + ".width");
+    const auto height =
+        readUnsigned<std::uint32_t>(requiredMember(margin, key, "height"), key + ".height");
     out = PreventOverflowMargin{width, height};
 }
 
@@ -291,7 +299,8 @@ constexpr std::size_t storeIdentifierLength = 16;
 
 void read(const Json& value, const std::string& key, Color& out) {
     if (value.is_array()) {
-        if (value.size() != 3 && value.size() != colourElementsMax) invalidLength(value, key, "3 or 4 elements");
+        if (value.size() != 3 && value.size() != colourElementsMax)
+            invalidLength(value, key, "3 or 4 elements");
         std::array<std::uint8_t, 4> parts{0, 0, 0, 255};
         for (std::size_t i = 0; i < value.size(); ++i) {
             parts[i] = readUnsigned<std::uint8_t>(value[i], key + "[" + std::to_string(i) + "]");
@@ -308,7 +317,8 @@ void read(const Json& value, const std::string& key, Color& out) {
             valid = part >= 0;
             parts[i / 2] = static_cast<std::uint8_t>(part);
         }
-        if (!valid) invalidValue(value, key, "a colour \"#rrggbb\" or \"#rrggbbaa\" in hexadecimal");
+        if (!valid)
+            invalidValue(value, key, "a colour \"#rrggbb\" or \"#rrggbbaa\" in hexadecimal");
         out = Color{parts[0], parts[1], parts[2], parts[3]};
         return;
     }
@@ -356,9 +366,12 @@ void read(const Json& value, const std::string& key, WindowEffects& out) {
     for (std::size_t i = 0; i < effects.size(); ++i) {
         read(effects[i], effectsKey + "[" + std::to_string(i) + "]", result.effects[i]);
     }
-    if (const Json* state = optionalMember(object, "state")) read(*state, key + ".state", result.state);
-    if (const Json* radius = optionalMember(object, "radius")) read(*radius, key + ".radius", result.radius);
-    if (const Json* color = optionalMember(object, "color")) read(*color, key + ".color", result.color);
+    if (const Json* state = optionalMember(object, "state"))
+        read(*state, key + ".state", result.state);
+    if (const Json* radius = optionalMember(object, "radius"))
+        read(*radius, key + ".radius", result.radius);
+    if (const Json* color = optionalMember(object, "color"))
+        read(*color, key + ".color", result.color);
     out = std::move(result);
 }
 
@@ -413,10 +426,10 @@ void assign(const Json& value, const std::string& key, WindowSettings& settings)
 }
 
 struct Setting {
-    std::string_view key;          // lowerCamelCase
+    std::string_view key;  // lowerCamelCase
     Reader read;
-    bool hyphenated = true;        // also accepted in hyphenated lower case
-    std::string_view alias = {};   // one more spelling, if any
+    bool hyphenated = true;       // also accepted in hyphenated lower case
+    std::string_view alias = {};  // one more spelling, if any
 };
 
 using S = WindowSettings;
@@ -584,7 +597,9 @@ public:
     bool boolean(bool value) override { return scalar(Json(value)); }
     bool number_integer(number_integer_t value) override { return scalar(Json(value)); }
     bool number_unsigned(number_unsigned_t value) override { return scalar(Json(value)); }
-    bool number_float(number_float_t value, const string_t&) override { return scalar(Json(value)); }
+    bool number_float(number_float_t value, const string_t&) override {
+        return scalar(Json(value));
+    }
     bool string(string_t& value) override { return scalar(Json(std::move(value))); }
     bool binary(binary_t&) override {  // never produced by JSON text
         return refuse(Kind::Syntax, {}, "invalid JSON: binary data");
@@ -662,7 +677,8 @@ private:
         std::string_view tokenShown;
         std::string_view after;
         if (token.size() > excerptLimit) {
-            for (auto quote = what.find('\''); quote != what.npos; quote = what.find('\'', quote + 1)) {
+            for (auto quote = what.find('\''); quote != what.npos;
+                 quote = what.find('\'', quote + 1)) {
                 const std::string_view rest = what.substr(quote + 1);
                 if (rest.starts_with(token) && rest.substr(token.size()).starts_with('\'')) {
                     before = what.substr(0, quote + 1);
@@ -792,7 +808,8 @@ private:
     bool roomForElement() {
         if (open_.empty()) return true;
         const Level& level = open_.back();
-        if (!level.container->is_array() || level.container->size() < level.maxElements) return true;
+        if (!level.container->is_array() || level.container->size() < level.maxElements)
+            return true;
         return tooManyElements();
     }
 
@@ -800,7 +817,8 @@ private:
     bool roomAfterElement(bool number) {
         if (open_.empty()) return true;
         const Level& level = open_.back();
-        if (!level.container->is_array() || level.container->size() < level.maxElements) return true;
+        if (!level.container->is_array() || level.container->size() < level.maxElements)
+            return true;
         auto at = static_cast<std::size_t>(readUpTo_ - input_.data());
         if (number && at > 0) --at;
         const auto next = input_.find_first_not_of(" \t\n\r", at);
@@ -810,10 +828,12 @@ private:
     bool tooManyElements() {
         const Level& level = open_.back();
         const std::string path = pathTo(open_.size() - 1);
-        return refuse(Kind::InvalidLength, path,
-                      "invalid length for `" + path + "`: expected " +
-                          (level.maxElements == colourElementsMax ? "3 or 4" : std::to_string(level.maxElements)) +
-                          " elements, found more than " + std::to_string(level.maxElements));
+        return refuse(
+            Kind::InvalidLength, path,
+            "invalid length for `" + path + "`: expected " +
+                (level.maxElements == colourElementsMax ? "3 or 4"
+                                                        : std::to_string(level.maxElements)) +
+                " elements, found more than " + std::to_string(level.maxElements));
     }
 
     // Puts a finished scalar or a new container where the value being gathered expects it.
@@ -882,7 +902,7 @@ private:
     Json value_;                                            // its value, as gathered so far
     std::vector<Level> open_;                               // open containers, innermost last
     std::string_view input_;
-    const char* const& readUpTo_;                           // how far the parser has read
+    const char* const& readUpTo_;  // how far the parser has read
 };
 
 }  // namespace
@@ -898,18 +918,21 @@ WindowSettingsJsonResult windowSettingsFromJson(std::string_view json) {
     // one through. JSON text holds no NUL byte anywhere, so one is refused here.
     if (const auto nul = json.find('\0'); nul != json.npos) {
         const auto lineStart = json.rfind('\n', nul);
-        const auto line = std::count(json.begin(), json.begin() + static_cast<std::ptrdiff_t>(nul), '\n') + 1;
+        const auto line =
+            std::count(json.begin(), json.begin() + static_cast<std::ptrdiff_t>(nul), '\n') + 1;
         const auto column = lineStart == json.npos ? nul + 1 : nul - lineStart;
-        return WindowSettingsJsonError{
-            Kind::Syntax, {},
-            "invalid JSON: parse error at line " + std::to_string(line) + ", column " +
-                std::to_string(column) + ": a NUL byte, which JSON text never holds"};
+        return WindowSettingsJsonError{Kind::Syntax,
+                                       {},
+                                       "invalid JSON: parse error at line " + std::to_string(line) +
+                                           ", column " + std::to_string(column) +
+                                           ": a NUL byte, which JSON text never holds"};
     }
     const char* readUpTo = json.data();
     SettingsHandler handler(json, readUpTo);
     const char* const end = json.data() + json.size();
-    const bool parsed = Json::sax_parse(TrackedInput(json.data(), &readUpTo), TrackedInput(end, &readUpTo),
-                                        &handler, Json::input_format_t::json, /*strict=*/true);
+    const bool parsed =
+        Json::sax_parse(TrackedInput(json.data(), &readUpTo), TrackedInput(end, &readUpTo),
+                        &handler, Json::input_format_t::json, /*strict=*/true);
     return std::move(handler).result(parsed);
 }
 

@@ -53,11 +53,11 @@ namespace quorvane {
 
 struct WindowSettingsJsonError {
     enum class Kind {
-        Syntax,         // not well-formed JSON, or something after the object
-        NotAnObject,    // well-formed, but not an object
+        Syntax,       // not well-formed JSON, or something after the object
+        NotAnObject,  // well-formed, but not an object
         DuplicateKey,
         UnknownKey,
-        MissingKey,     // a required member of a nested object is missing
+        MissingKey,  // a required member of a nested object is missing
         InvalidType,
         InvalidValue,   // right type, but not one of the accepted values
         InvalidLength,  // an array with the wrong number of elements

@@ -98,26 +98,13 @@ std::vector<std::string> assetKeyCandidates(std::string_view requestPath) {
 
 std::string_view contentTypeFor(std::string_view key) {
     static constexpr std::array<std::pair<std::string_view, std::string_view>, 20> types{{
-        {".html", "text/html"},
-        {".htm", "text/html"},
-        {".css", "text/css"},
-        {".js", "text/javascript"},
-        {".mjs", "text/javascript"},
-        {".json", "application/json"},
-        {".map", "application/json"},
-        {".wasm", "application/wasm"},
-        {".svg", "image/svg+xml"},
-        {".png", "image/png"},
-        {".jpg", "image/jpeg"},
-        {".jpeg", "image/jpeg"},
-        {".gif", "image/gif"},
-        {".webp", "image/webp"},
-        {".ico", "image/x-icon"},
-        {".woff", "font/woff"},
-        {".woff2", "font/woff2"},
-        {".ttf", "font/ttf"},
-        {".txt", "text/plain"},
-        {".xml", "application/xml"},
+        {".html", "text/html"},       {".htm", "text/html"},         {".css", "text/css"},
+        {".js", "text/javascript"},   {".mjs", "text/javascript"},   {".json", "application/json"},
+        {".map", "application/json"}, {".wasm", "application/wasm"}, {".svg", "image/svg+xml"},
+        {".png", "image/png"},        {".jpg", "image/jpeg"},        {".jpeg", "image/jpeg"},
+        {".gif", "image/gif"},        {".webp", "image/webp"},       {".ico", "image/x-icon"},
+        {".woff", "font/woff"},       {".woff2", "font/woff2"},      {".ttf", "font/ttf"},
+        {".txt", "text/plain"},       {".xml", "application/xml"},
     }};
     const std::size_t slash = key.find_last_of('/');
     const std::string_view name = slash == std::string_view::npos ? key : key.substr(slash + 1);

@@ -155,8 +155,7 @@ nlohmann::json JsonMessage::data(std::string_view member) const {
 }
 
 DecidedMessage decideMessage(const MessageView& message, std::string_view runKey,
-                             const PageContext& page,
-                             const quorvane::CommandAuthority& authority) {
+                             const PageContext& page, const quorvane::CommandAuthority& authority) {
     const auto dropped = [](std::string_view reason) {
         return DecidedMessage{Dropped{std::string(reason)}, {}, nullptr};
     };
@@ -170,9 +169,9 @@ DecidedMessage decideMessage(const MessageView& message, std::string_view runKey
     // A refusal or a not-found answer carries the command in its text; only a command that runs
     // keeps it, and its arguments, beside the decision.
     auto decided = [&](Decision decision, bool runs) {
-        return runs ? DecidedMessage{std::move(decision), std::string(command),
-                                     message.data("args")}
-                    : DecidedMessage{std::move(decision), {}, nullptr};
+        return runs
+                   ? DecidedMessage{std::move(decision), std::string(command), message.data("args")}
+                   : DecidedMessage{std::move(decision), {}, nullptr};
     };
     if (command == channelFetchCommand) return decided(Exempt{}, true);
 
@@ -194,8 +193,7 @@ DecidedMessage decideMessage(const MessageView& message, std::string_view runKey
     }
     auto split = splitGroupCommand(command);
     if (!split) return decided(NotFound{notFoundText(command)}, false);
-    return decided(Allowed{std::move(split->first), std::move(split->second),
-                           std::move(*granted)},
+    return decided(Allowed{std::move(split->first), std::move(split->second), std::move(*granted)},
                    true);
 }
 

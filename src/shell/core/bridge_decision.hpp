@@ -10,9 +10,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "shell/core/asset_origin.hpp"
 #include "access/command_authority.hpp"
 #include "base/joined_text.hpp"
+#include "shell/core/asset_origin.hpp"
 
 namespace vane {
 

@@ -35,8 +35,7 @@ public:
         if (id == nullptr || !id->is_number_unsigned()) {
             return Rejected{"data channel id must be an unsigned integer"};
         }
-        return Rejected{"data channel " + std::to_string(id->get<std::uint64_t>()) +
-                        " not found"};
+        return Rejected{"data channel " + std::to_string(id->get<std::uint64_t>()) + " not found"};
     }
 };
 

@@ -11,8 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "shell/core/bridge_decision.hpp"
 #include "base/seeded_hash_map.hpp"
+#include "shell/core/bridge_decision.hpp"
 
 namespace vane {
 
@@ -37,9 +37,9 @@ public:
     // Takes the plug-in settings stored under the group's name (null when there are none).
     virtual void initialise(const nlohmann::json& settings) = 0;
     // Runs `command` of this group; nothing when the group has no such command.
-    virtual std::optional<Answer> call(std::string_view command, const nlohmann::json& args,
-                                       std::span<const quorvane::AccessEntry* const> entries)
-        const = 0;
+    virtual std::optional<Answer> call(
+        std::string_view command, const nlohmann::json& args,
+        std::span<const quorvane::AccessEntry* const> entries) const = 0;
 };
 
 // The groups in the order in which they were registered and initialised.

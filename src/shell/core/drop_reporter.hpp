@@ -44,8 +44,8 @@ private:
     std::string summary();
 
     std::optional<Clock::time_point> windowStart_;
-    std::size_t lines_ = 0;      // lines written in the current window
-    std::uint64_t held_ = 0;     // messages counted since the last line or summary
+    std::size_t lines_ = 0;   // lines written in the current window
+    std::uint64_t held_ = 0;  // messages counted since the last line or summary
 };
 
 }  // namespace vane

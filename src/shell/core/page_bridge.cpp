@@ -3,12 +3,12 @@
 #include <array>
 #include <cstdint>
 
-#include "shell/core/command_groups.hpp"
-#include "runtime/failure.hpp"
-#include "runtime/os_error.hpp"
 #include "base/hex.hpp"
 #include "base/joined_text.hpp"
 #include "base/random_bytes.hpp"
+#include "runtime/failure.hpp"
+#include "runtime/os_error.hpp"
+#include "shell/core/command_groups.hpp"
 
 namespace vane {
 namespace {
@@ -18,10 +18,11 @@ constexpr std::size_t keyBytes = 32;
 // The window commands that a drag region sends.
 constexpr std::string_view startDragging = "start_dragging";
 constexpr std::string_view toggleMaximize = "internal_toggle_maximize";
-constexpr std::string_view startDraggingCommand = quorvane::joinedText<
-    groupCommandPrefix, windowGroupName, groupCommandSeparator, startDragging>;
-constexpr std::string_view toggleMaximizeCommand = quorvane::joinedText<
-    groupCommandPrefix, windowGroupName, groupCommandSeparator, toggleMaximize>;
+constexpr std::string_view startDraggingCommand =
+    quorvane::joinedText<groupCommandPrefix, windowGroupName, groupCommandSeparator, startDragging>;
+constexpr std::string_view toggleMaximizeCommand =
+    quorvane::joinedText<groupCommandPrefix, windowGroupName, groupCommandSeparator,
+                         toggleMaximize>;
 
 // The script, in the pieces between the names that it shares with the shell and the key.
 // Everything the script needs from the page's globals is taken at document start, before any
@@ -99,9 +100,10 @@ constexpr std::string_view scriptEnd = R"js(", {
 
 constexpr std::string_view scriptBeforeKey =
     quorvane::joinedText<scriptToHandler, bridgeHandlerName, scriptToKey>;
-constexpr std::string_view scriptAfterKey = quorvane::joinedText<
-    scriptToDragRegion, dragRegionAttribute, scriptToStartDragging, startDraggingCommand,
-    scriptToToggleMaximize, toggleMaximizeCommand, scriptToGlobal, bridgeGlobalName, scriptEnd>;
+constexpr std::string_view scriptAfterKey =
+    quorvane::joinedText<scriptToDragRegion, dragRegionAttribute, scriptToStartDragging,
+                         startDraggingCommand, scriptToToggleMaximize, toggleMaximizeCommand,
+                         scriptToGlobal, bridgeGlobalName, scriptEnd>;
 
 }  // namespace
 

@@ -53,15 +53,13 @@ void applyIcon(GtkWindow* window, const quorvane::RgbaIcon& icon) {
 // The address that the web view loads first.
 std::string firstAddress(const quorvane::WindowUrl& url) {
     switch (url.kind) {
-        case quorvane::WindowUrl::Kind::External:
-        case quorvane::WindowUrl::Kind::CustomScheme:
-            return url.url ? url.url->text : std::string();
-        case quorvane::WindowUrl::Kind::AssetPath: {
-            std::string_view path = url.assetPath;
-            if (path.starts_with('/')) path.remove_prefix(1);
-            return std::string(assetScheme) + "://" + std::string(assetHost) + "/" +
-                   std::string(path);
-        }
+    case quorvane::WindowUrl::Kind::External:
+    case quorvane::WindowUrl::Kind::CustomScheme: return url.url ? url.url->text : std::string();
+    case quorvane::WindowUrl::Kind::AssetPath: {
+        std::string_view path = url.assetPath;
+        if (path.starts_with('/')) path.remove_prefix(1);
+        return std::string(assetScheme) + "://" + std::string(assetHost) + "/" + std::string(path);
+    }
     }
     return {};
 }
@@ -164,9 +162,9 @@ AppWindow::AppWindow(const quorvane::WindowSettings& settings,
 
     contentManager_ =
         GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
-    const GHandle<WebKitUserScript, webkit_user_script_unref> script(webkit_user_script_new(
-        startupScript.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+    const GHandle<WebKitUserScript, webkit_user_script_unref> script(
+        webkit_user_script_new(startupScript.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
     webkit_user_content_manager_add_script(contentManager_.get(), script.get());
     const std::string handlerName(bridgeHandlerName);
     webkit_user_content_manager_register_script_message_handler_with_reply(
@@ -177,12 +175,12 @@ AppWindow::AppWindow(const quorvane::WindowSettings& settings,
 
     // A new web view is floating until it is packed: webView_ takes that reference over, and
     // the window adds one of its own when the view is packed into it.
-    webView_ = GObjectPtr<WebKitWebView>::sink(WEBKIT_WEB_VIEW(
-        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", webContext, "user-content-manager",
-                     contentManager_.get(), nullptr)));
+    webView_ = GObjectPtr<WebKitWebView>::sink(
+        WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", webContext,
+                                     "user-content-manager", contentManager_.get(), nullptr)));
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(webView_.get()));
-    destroyConnection_ = SignalConnection(window, "destroy", G_CALLBACK(&AppWindow::destroyed),
-                                          this);
+    destroyConnection_ =
+        SignalConnection(window, "destroy", G_CALLBACK(&AppWindow::destroyed), this);
 
     webkit_web_view_load_uri(webView_.get(), firstAddress(settings.url).c_str());
     if (settings.visible) {
@@ -223,8 +221,8 @@ gboolean AppWindow::answerMessage(WebKitUserContentManager*, JSCValue* message,
     const auto& self = *static_cast<const AppWindow*>(window);
     const char* uri = webkit_web_view_get_uri(self.webView_.get());
     const PageContext page{self.label_, self.label_, uri != nullptr ? uri : ""};
-    DecidedMessage decided = decideMessage(PageMessage(message), self.bridge_.key, page,
-                                           self.bridge_.authority);
+    DecidedMessage decided =
+        decideMessage(PageMessage(message), self.bridge_.key, page, self.bridge_.authority);
     if (const auto* dropped = std::get_if<Dropped>(&decided.decision)) {
         self.bridge_.drops.dropped(dropped->reason);
         return FALSE;

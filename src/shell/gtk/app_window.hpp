@@ -8,11 +8,11 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include "context/product_info.hpp"
+#include "context/window_settings.hpp"
 #include "shell/core/command_groups.hpp"
 #include "shell/gtk/drop_log.hpp"
 #include "shell/gtk/gobject_ptr.hpp"
-#include "context/product_info.hpp"
-#include "context/window_settings.hpp"
 
 namespace vane {
 

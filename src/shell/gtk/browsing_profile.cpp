@@ -6,9 +6,9 @@
 
 #include <glib/gstdio.h>
 
-#include "shell/core/asset_origin.hpp"
 #include "runtime/failure.hpp"
 #include "runtime/os_error.hpp"
+#include "shell/core/asset_origin.hpp"
 
 namespace vane {
 namespace {
@@ -58,9 +58,9 @@ BrowsingProfile::BrowsingProfile(const std::string& identifier,
     : assets_(assets) {
     const std::string dataFolder = profileFolder(g_get_user_data_dir(), identifier);
     const std::string cacheFolder = profileFolder(g_get_user_cache_dir(), identifier);
-    dataManager_ = GObjectPtr<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
-        "base-data-directory", dataFolder.c_str(), "base-cache-directory", cacheFolder.c_str(),
-        nullptr));
+    dataManager_ = GObjectPtr<WebKitWebsiteDataManager>::adopt(
+        webkit_website_data_manager_new("base-data-directory", dataFolder.c_str(),
+                                        "base-cache-directory", cacheFolder.c_str(), nullptr));
     GFreeText cookies(g_build_filename(dataFolder.c_str(), "cookies.sqlite", nullptr));
     webkit_cookie_manager_set_persistent_storage(
         webkit_website_data_manager_get_cookie_manager(dataManager_.get()), cookies.get(),

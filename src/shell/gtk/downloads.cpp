@@ -15,9 +15,9 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include "runtime/os_error.hpp"
 #include "shell/core/download_names.hpp"
 #include "shell/core/download_space.hpp"
-#include "runtime/os_error.hpp"
 
 namespace vane {
 namespace {
@@ -67,10 +67,10 @@ std::optional<std::uint64_t> lookAtSpace(const std::filesystem::path& folder) {
     struct statvfs space {};
     if (statvfs(folder.c_str(), &space) != 0) {
         const int error = errno;
-        reportProblem(Problem::spaceUnknown,
-                      "downloads are cancelled: the free space in \"" + folder.string() +
-                          "\" cannot be told",
-                      error);
+        reportProblem(
+            Problem::spaceUnknown,
+            "downloads are cancelled: the free space in \"" + folder.string() + "\" cannot be told",
+            error);
         return std::nullopt;
     }
     const std::uint64_t size = std::uint64_t{space.f_blocks} * space.f_frsize;
@@ -157,16 +157,17 @@ struct Downloads::Download {
                 return;
             }
             if (error != EEXIST) {
-                reportProblem(Problem::notMoved, "a finished download stays in \"" + written.string() +
+                reportProblem(Problem::notMoved,
+                              "a finished download stays in \"" + written.string() +
                                   "\": it cannot be moved to \"" + target.string() + "\"",
                               error);
                 return;
             }
         }
-        reportProblem(Problem::namesTaken,
-                      "a finished download stays in \"" + written.string() +
-                          "\": every name for it is taken",
-                      EEXIST);
+        reportProblem(
+            Problem::namesTaken,
+            "a finished download stays in \"" + written.string() + "\": every name for it is taken",
+            EEXIST);
     }
 };
 
@@ -202,13 +203,13 @@ void Downloads::started(WebKitWebContext*, WebKitDownload* download, gpointer se
 
 // Every download is placed by the shell: the engine's own choice (the suggested name, as it
 // is, in the download folder or the home folder) never applies.
-gboolean Downloads::decideDestination(WebKitDownload* download, gchar* suggested,
-                                      gpointer entry) {
+gboolean Downloads::decideDestination(WebKitDownload* download, gchar* suggested, gpointer entry) {
     auto& self = *static_cast<Download*>(entry);
     self.folder = downloadFolder();
     if (g_mkdir_with_parents(self.folder.c_str(), 0700) != 0) {
         const int error = errno;
-        reportProblem(Problem::folderNotMade, "a download is cancelled: the download folder \"" + self.folder.string() +
+        reportProblem(Problem::folderNotMade,
+                      "a download is cancelled: the download folder \"" + self.folder.string() +
                           "\" cannot be made",
                       error);
         webkit_download_cancel(download);
@@ -224,7 +225,8 @@ gboolean Downloads::decideDestination(WebKitDownload* download, gchar* suggested
     std::string staging = (self.folder / stagingTemplate).string();
     if (g_mkdtemp_full(staging.data(), 0700) == nullptr) {
         const int error = errno;
-        reportProblem(Problem::stagingNotMade, "a download is cancelled: no staging folder can be made in \"" +
+        reportProblem(Problem::stagingNotMade,
+                      "a download is cancelled: no staging folder can be made in \"" +
                           self.folder.string() + "\"",
                       error);
         webkit_download_cancel(download);

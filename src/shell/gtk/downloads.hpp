@@ -33,8 +33,7 @@ private:
     struct Download;
 
     static void started(WebKitWebContext* context, WebKitDownload* download, gpointer self);
-    static gboolean decideDestination(WebKitDownload* download, gchar* suggested,
-                                      gpointer entry);
+    static gboolean decideDestination(WebKitDownload* download, gchar* suggested, gpointer entry);
     static void failed(WebKitDownload* download, GError* error, gpointer entry);
     static void finished(WebKitDownload* download, gpointer entry);
     static void receivedData(WebKitDownload* download, guint64 length, gpointer entry);

@@ -28,8 +28,8 @@ void DropLog::flush() { write(reporter_.flush()); }
 void DropLog::arm() {
     const auto due = reporter_.summaryDue();
     if (timer_ != 0 || !due) return;
-    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*due -
-                                                                   DropReporter::Clock::now());
+    const auto wait =
+        std::chrono::ceil<std::chrono::milliseconds>(*due - DropReporter::Clock::now());
     const auto ms = static_cast<guint>(std::max<std::chrono::milliseconds::rep>(wait.count(), 0));
     timer_ = g_timeout_add(ms, &DropLog::summaryDue, this);
 }

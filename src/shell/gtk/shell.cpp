@@ -11,14 +11,14 @@
 #include <gtk/gtk.h>
 #include <unistd.h>
 
+#include "base/debug_text.hpp"
+#include "runtime/signals.hpp"
+#include "shell/core/command_groups.hpp"
+#include "shell/core/page_bridge.hpp"
 #include "shell/gtk/app_window.hpp"
 #include "shell/gtk/browsing_profile.hpp"
-#include "shell/core/command_groups.hpp"
-#include "base/debug_text.hpp"
 #include "shell/gtk/display_loss.hpp"
 #include "shell/gtk/drop_log.hpp"
-#include "shell/core/page_bridge.hpp"
-#include "runtime/signals.hpp"
 
 namespace vane {
 namespace {
@@ -43,7 +43,7 @@ void applyWebRuntimeInstallMode(const quorvane::WebRuntimeInstallMode& mode) {
 class RunningShell {
 public:
     RunningShell(quorvane::AppContext context, CommandGroups groups, std::string key,
-          std::string startupScript)
+                 std::string startupScript)
         : context_(std::move(context)),
           groups_(std::move(groups)),
           key_(std::move(key)),
@@ -57,8 +57,7 @@ public:
         g_unix_signal_add(SIGTERM, &RunningShell::quitSignal, this);
         g_unix_signal_add(SIGINT, &RunningShell::quitSignal, this);
         if (!quorvane::runtime::quitSignalRecorded()) {
-            setUpSource_ =
-                g_idle_add_full(G_PRIORITY_DEFAULT, &RunningShell::setUp, this, nullptr);
+            setUpSource_ = g_idle_add_full(G_PRIORITY_DEFAULT, &RunningShell::setUp, this, nullptr);
             gtk_main();
         }
         // The last window is gone: the web views are destroyed; releasing the profile lets the
@@ -86,9 +85,8 @@ private:
             if (!settings.create) continue;
             self.windows_.push_back(std::make_unique<AppWindow>(
                 settings, self.context_.defaultWindowIcon, self.profile_->webContext(),
-                self.startupScript_, bridge, [&self](AppWindow& window) {
-                    self.windowDestroyed(window);
-                }));
+                self.startupScript_, bridge,
+                [&self](AppWindow& window) { self.windowDestroyed(window); }));
         }
         self.context_.assets->setupAssets();
         return G_SOURCE_REMOVE;
@@ -131,8 +129,8 @@ private:
 
 std::string BuildFailure::debugForm() const {
     switch (kind) {
-        case Kind::EventLoopCreation:
-            return "EventLoopCreation(" + quorvane::debugQuoted(message) + ")";
+    case Kind::EventLoopCreation:
+        return "EventLoopCreation(" + quorvane::debugQuoted(message) + ")";
     }
     return quorvane::debugQuoted(message);
 }

@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "support/catalogue_text.hpp"
 #include "access/command_authority.hpp"
 #include "access/permission_catalogue.hpp"
+#include "support/catalogue_text.hpp"
 
 namespace quorvane {
 namespace {
@@ -58,9 +58,9 @@ TEST(CommandAuthority, EmptyTableGrantsNothing) {
 
 TEST(CommandAuthority, OneEntryGrantsTheMatchingPageOnly) {
     const std::string command = "plugin:window|title";
-    const CommandAuthority authority = authorityWith(
-        command, {entry({"main"}, {}, RemotePages{"https://painel.quorvane.com/*"}),
-                  entry({"main"}, {}, LocalPages{})});
+    const CommandAuthority authority =
+        authorityWith(command, {entry({"main"}, {}, RemotePages{"https://painel.quorvane.com/*"}),
+                                entry({"main"}, {}, LocalPages{})});
 
     const auto granted = authority.resolve(command, "main", "main", panel);
     ASSERT_TRUE(granted.has_value());
@@ -79,7 +79,10 @@ TEST(CommandAuthority, OneEntryGrantsTheMatchingPageOnly) {
         {"plugin:window|title ", "main", "main", panel},
         {command, "other", "main", panel},
         {command, "main", "main", {PageOrigin::Kind::Remote, "https://evil.test/"}},
-        {command, "main", "main", {PageOrigin::Kind::Remote, "https://painel.quorvane.com.evil.test/"}},
+        {command,
+         "main",
+         "main",
+         {PageOrigin::Kind::Remote, "https://painel.quorvane.com.evil.test/"}},
         {command, "main", "main", {PageOrigin::Kind::Remote, "vane://localhost/index.html"}},
     };
     for (const Refused& r : refused) {
@@ -90,10 +93,10 @@ TEST(CommandAuthority, OneEntryGrantsTheMatchingPageOnly) {
 
 TEST(CommandAuthority, ADenyEntryBeatsAnAllow) {
     const std::string command = "plugin:window|title";
-    const CommandAuthority authority = authorityWith(
-        command, {entry({"*"}, {}, RemotePages{"https://painel.quorvane.com/*"})},
-        {entry({"main"}, {}, RemotePages{"https://painel.quorvane.com/*"}),
-         entry({"*"}, {}, LocalPages{})});
+    const CommandAuthority authority =
+        authorityWith(command, {entry({"*"}, {}, RemotePages{"https://painel.quorvane.com/*"})},
+                      {entry({"main"}, {}, RemotePages{"https://painel.quorvane.com/*"}),
+                       entry({"*"}, {}, LocalPages{})});
     EXPECT_FALSE(authority.resolve(command, "main", "main", panel).has_value());
     EXPECT_TRUE(authority.resolve(command, "second", "second", panel).has_value())
         << "the deny entries name another window and local pages only";

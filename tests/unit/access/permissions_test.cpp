@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "support/catalogue_text.hpp"
-#include "base/ordered_text_map.hpp"
 #include "access/permission_catalogue.hpp"
+#include "base/ordered_text_map.hpp"
+#include "support/catalogue_text.hpp"
 
 namespace quorvane {
 namespace {
@@ -171,8 +171,8 @@ const OwnerTable ownerTables[] = {
 std::string namedEntryText(RuleKind kind, const std::string& command) {
     const std::string identifier = ruleIdentifier(kind, command);
     const bool allow = kind == RuleKind::Allow;
-    return identifier + " {" + identifier + ", allows" + (allow ? " " + command : "") +
-           ", denies" + (allow ? "" : " " + command) + "}";
+    return identifier + " {" + identifier + ", allows" + (allow ? " " + command : "") + ", denies" +
+           (allow ? "" : " " + command) + "}";
 }
 
 TEST(OrderedTextMap, IteratesInByteOrderAndHandsBackReplacedValues) {
@@ -187,7 +187,7 @@ TEST(OrderedTextMap, IteratesInByteOrderAndHandsBackReplacedValues) {
     // "-" (0x2D) < "Z" (0x5A) < "_" (0x5F) < letters; a byte above 0x7F sorts after ASCII; a
     // prefix comes before its longer forms.
     EXPECT_EQ(order, (std::vector<std::string>{"Z", "a", "a-", "a_", "core", "core:app", "z",
-                                                "\xC3\xA9"}));
+                                               "\xC3\xA9"}));
 
     // Inserting a present key, the first, one in the middle or the last, hands back the value
     // that it held and keeps the stored key text (a heap text here, so that a key replaced by the

@@ -9,12 +9,12 @@
 namespace quorvane::test {
 
 struct DecodedPng {
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  int bitDepth = 0;
-  int colorType = 0;
-  // Rows from the top, four bytes per pixel; empty unless the image is 8-bit RGBA.
-  std::vector<std::uint8_t> rgba;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    int bitDepth = 0;
+    int colorType = 0;
+    // Rows from the top, four bytes per pixel; empty unless the image is 8-bit RGBA.
+    std::vector<std::uint8_t> rgba;
 };
 
 // Throws std::runtime_error when libpng cannot read the data.

@@ -46,7 +46,8 @@ TEST(DebugText, EscapesAByteAsTwoSmallLetterDigits) {
 }
 
 TEST(DebugText, WritesTheFieldsOfAStruct) {
-    EXPECT_EQ(debugStruct("Os", {{"code", "2"}, {"kind", "NotFound"},
+    EXPECT_EQ(debugStruct("Os", {{"code", "2"},
+                                 {"kind", "NotFound"},
                                  {"message", debugQuoted("No such file or directory")}}),
               R"(Os { code: 2, kind: NotFound, message: "No such file or directory" })");
     EXPECT_EQ(debugStruct("One", {{"input", debugQuoted("")}}), R"(One { input: "" })");

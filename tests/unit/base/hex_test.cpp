@@ -25,8 +25,8 @@ TEST(Hex, ReadsBytesFromTwoDigits) {
         int value;
     };
     const Case cases[] = {
-        {'0', '0', 0},    {'0', 'a', 10},   {'7', 'F', 0x7F},  {'8', '0', 0x80},
-        {'F', 'f', 0xFF}, {'g', '0', -1},   {'0', 'g', -1},    {' ', '1', -1},
+        {'0', '0', 0},    {'0', 'a', 10}, {'7', 'F', 0x7F}, {'8', '0', 0x80},
+        {'F', 'f', 0xFF}, {'g', '0', -1}, {'0', 'g', -1},   {' ', '1', -1},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(hexByteValue(c.high, c.low), c.value) << c.high << c.low;

@@ -100,8 +100,9 @@ TEST(SemanticVersion, DebugFormNamesKindPartPositionAndQuotedInput) {
     EXPECT_EQ(error.debugForm(),
               "SemverParseError { kind: UnexpectedEnd, part: Patch, position: 3, input: \"1.0\" }");
     const auto quoted = std::get<SemverParseError>(parseSemanticVersion("1.0.0\n\"x\""));
-    EXPECT_EQ(quoted.debugForm(), "SemverParseError { kind: UnexpectedCharacter, part: Patch, "
-                                  "position: 5, input: \"1.0.0\\n\\\"x\\\"\" }");
+    EXPECT_EQ(quoted.debugForm(),
+              "SemverParseError { kind: UnexpectedCharacter, part: Patch, "
+              "position: 5, input: \"1.0.0\\n\\\"x\\\"\" }");
 }
 
 TEST(SemanticVersion, PrecedenceFollowsTheOrderingRules) {

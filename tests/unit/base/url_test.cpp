@@ -12,8 +12,8 @@ using Kind = UrlParseError::Kind;
 
 TEST(Url, SplitsAbsoluteUrlsIntoTheirParts) {
     const Url cases[] = {
-        {"https://painel.quorvane.com/?desktop=1", "https", "", "painel.quorvane.com",
-         std::nullopt, "/", "desktop=1", std::nullopt},
+        {"https://painel.quorvane.com/?desktop=1", "https", "", "painel.quorvane.com", std::nullopt,
+         "/", "desktop=1", std::nullopt},
         {"https://h", "https", "", "h", std::nullopt, "/", std::nullopt, std::nullopt},
         {"HTTP://User@Example.COM:8080/A/b?Q=1#Frag", "http", "User", "example.com", 8080, "/A/b",
          "Q=1", "Frag"},

@@ -4,10 +4,10 @@
 #include <string_view>
 #include <vector>
 
-#include "context/app_context.hpp"
-#include "support/catalogue_text.hpp"
-#include "context/default_window_icon.hpp"
 #include "access/permission_catalogue.hpp"
+#include "context/app_context.hpp"
+#include "context/default_window_icon.hpp"
+#include "support/catalogue_text.hpp"
 
 namespace quorvane {
 namespace {
@@ -128,7 +128,8 @@ TEST(AppContext, ConstantThatDoesNotParseFailsTheBuildWithTheParserError) {
         } catch (const ContextBuildError& error) {
             EXPECT_EQ(error.what(), std::string(unexpectedErrorMessage) + c.debugForm);
             // The place of the failing unwrap inside the builder.
-            EXPECT_TRUE(std::string_view(error.location().file_name()).ends_with("app_context.cpp"));
+            EXPECT_TRUE(
+                std::string_view(error.location().file_name()).ends_with("app_context.cpp"));
             EXPECT_NE(std::string_view(error.location().function_name()).find("buildAppContext"),
                       std::string_view::npos);
             EXPECT_GE(error.location().line(), lastLine);

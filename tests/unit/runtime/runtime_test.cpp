@@ -35,10 +35,11 @@ TEST_F(Runtime, OsErrorDebugForm) {
 }
 
 TEST_F(Runtime, FailWritesTheReportAndEndsWith101) {
-    EXPECT_EXIT(fail("something broke"), testing::ExitedWithCode(101),
-                "^thread 'main' \\([0-9]+\\) failed at tests/unit/runtime/runtime_test\\.cpp:[0-9]+:[0-9]+:\n"
-                "something broke\n"
-                "note: run the client under gdb \\(gdb -ex run <client>\\) for a backtrace\n$");
+    EXPECT_EXIT(
+        fail("something broke"), testing::ExitedWithCode(101),
+        "^thread 'main' \\([0-9]+\\) failed at tests/unit/runtime/runtime_test\\.cpp:[0-9]+:[0-9]+:\n"
+        "something broke\n"
+        "note: run the client under gdb \\(gdb -ex run <client>\\) for a backtrace\n$");
 }
 
 TEST_F(Runtime, ExpectFailsWithTheTextAndTheDebugForm) {
@@ -94,8 +95,7 @@ TEST_F(Runtime, ThreadThatCannotStartGivesTheSystemError) {
 // error's own location, is on standard error.
 void joinFailingThread() {
     auto spawned = spawn(ThreadConfig{"criando o contexto gerado do app", 8'388'608}, []() -> int {
-        throw LocatedError("called unwrap on an error value: Broken",
-                           SourceLocation::current());
+        throw LocatedError("called unwrap on an error value: Broken", SourceLocation::current());
     });
     auto joined = std::move(std::get<JoinHandle<int>>(spawned)).join();
     std::exit(std::get<std::optional<int>>(joined).has_value() ? 1 : 3);
@@ -139,7 +139,7 @@ TEST_F(Runtime, FailureWritersKeepTheirEndingWhenStandardErrorIsAClosedPipe) {
     EXPECT_EXIT((onClosedPipe(), fail("something broke")), testing::ExitedWithCode(101), "");
     EXPECT_EXIT((onClosedPipe(), exitWithLine("uma linha\n")), testing::ExitedWithCode(101), "");
 #if !defined(__SANITIZE_ADDRESS__)
-    EXPECT_EXIT((onClosedPipe(), static_cast<void>(::operator new(std::size_t{1} << 62))),
+    EXPECT_EXIT((onClosedPipe(), static_cast<void>(::operator new (std::size_t{1} << 62))),
                 testing::KilledBySignal(SIGABRT), "");
 #endif
 }

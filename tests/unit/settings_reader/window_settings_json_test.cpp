@@ -141,9 +141,11 @@ WindowSettings everySettingExpected() {
     s.tabbingIdentifier = "tabs";
     s.additionalBrowserArgs = "--lang=pt-BR";
     s.shadow = false;
-    s.windowEffects = WindowEffects{
-        {WindowEffect::Mica, WindowEffect::FullScreenUi, WindowEffect::Acrylic},
-        WindowEffectState::Inactive, 8.0, Color{0x10, 0x20, 0x30, 0x40}};
+    s.windowEffects =
+        WindowEffects{{WindowEffect::Mica, WindowEffect::FullScreenUi, WindowEffect::Acrylic},
+                      WindowEffectState::Inactive,
+                      8.0,
+                      Color{0x10, 0x20, 0x30, 0x40}};
     s.incognito = true;
     s.parent = "owner";
     s.proxyUrl = parsed("http://127.0.0.1:3128");
@@ -157,8 +159,8 @@ WindowSettings everySettingExpected() {
     s.allowLinkPreview = false;
     s.disableInputAccessoryView = true;
     s.dataDirectory = "/tmp/quorvane-data";
-    s.dataStoreIdentifier = std::array<std::uint8_t, 16>{0, 1, 2,  3,  4,  5,  6,  7,
-                                                         8, 9, 10, 11, 12, 13, 14, 255};
+    s.dataStoreIdentifier =
+        std::array<std::uint8_t, 16>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 255};
     s.scrollBarStyle = ScrollBarStyle::FluentOverlay;
     s.activityName = "main-activity";
     s.createdByActivityName = "launcher";
@@ -285,9 +287,11 @@ TEST(WindowSettingsJson, EachSettingAloneChangesOnlyItsField) {
     for (const SettingRow& row : settingRows()) {
         WindowSettings expected;
         row.change(expected);
-        EXPECT_FALSE(expected == WindowSettings{}) << row.spellings.front() << ": value is the default";
+        EXPECT_FALSE(expected == WindowSettings{})
+            << row.spellings.front() << ": value is the default";
         for (const std::string_view key : row.spellings) {
-            const std::string json = "{\"" + std::string(key) + "\": " + std::string(row.value) + "}";
+            const std::string json =
+                "{\"" + std::string(key) + "\": " + std::string(row.value) + "}";
             SCOPED_TRACE(json);
             expectRecord(json, expected);
         }
@@ -334,12 +338,23 @@ TEST(WindowSettingsJson, AcceptedInputs) {
         // Each setting not given keeps its default.
         {R"({"width": 1440})", [](auto& s) { s.width = 1440; }},
         {R"({"height": 900})", [](auto& s) { s.height = 900; }},
-        {R"({"width": 1e308, "height": -0})", [](auto& s) { s.width = 1e308; s.height = 0; }},
+        {R"({"width": 1e308, "height": -0})",
+         [](auto& s) {
+             s.width = 1e308;
+             s.height = 0;
+         }},
         {R"({"width": 18446744073709551615})", [](auto& s) { s.width = 18446744073709551615.0; }},
-        {R"({"x": -5, "y": 2.5})", [](auto& s) { s.x = -5; s.y = 2.5; }},
+        {R"({"x": -5, "y": 2.5})",
+         [](auto& s) {
+             s.x = -5;
+             s.y = 2.5;
+         }},
         // Spellings.
         {R"({"min-width": 1024, "minHeight": 700})",
-         [](auto& s) { s.minWidth = 1024; s.minHeight = 700; }},
+         [](auto& s) {
+             s.minWidth = 1024;
+             s.minHeight = 700;
+         }},
         {R"({"drag-drop-enabled": false})", [](auto& s) { s.dragDropEnabled = false; }},
         {R"({"disable_input_accessory_view": true})",
          [](auto& s) { s.disableInputAccessoryView = true; }},
@@ -352,50 +367,78 @@ TEST(WindowSettingsJson, AcceptedInputs) {
         {R"({"theme": ""})", [](auto& s) { s.theme = Theme::Light; }},
         {R"({"theme": null})", [](auto&) {}},
         // Title-bar style: "transparent" / "overlay" in any letter case, anything else visible.
-        {R"({"titleBarStyle": "OVERLAY"})", [](auto& s) { s.titleBarStyle = TitleBarStyle::Overlay; }},
+        {R"({"titleBarStyle": "OVERLAY"})",
+         [](auto& s) { s.titleBarStyle = TitleBarStyle::Overlay; }},
         {R"({"title-bar-style": "Transparent"})",
          [](auto& s) { s.titleBarStyle = TitleBarStyle::Transparent; }},
         {R"({"titleBarStyle": "hidden"})", [](auto&) {}},
         // The window URL by its text.
         {R"({"url": "https://painel.example.com/?desktop=1"})",
-         [](auto& s) { s.url = WindowUrl::external(parsed("https://painel.example.com/?desktop=1")); }},
+         [](auto& s) {
+             s.url = WindowUrl::external(parsed("https://painel.example.com/?desktop=1"));
+         }},
         {R"({"url": "vane://localhost/"})",
          [](auto& s) { s.url = WindowUrl::customScheme(parsed("vane://localhost/")); }},
-        {R"({"url": "pages/start.html"})", [](auto& s) { s.url = WindowUrl::asset("pages/start.html"); }},
+        {R"({"url": "pages/start.html"})",
+         [](auto& s) { s.url = WindowUrl::asset("pages/start.html"); }},
         // Shapes of the compound settings.
         {R"({"preventOverflow": true})", [](auto& s) { s.preventOverflow = true; }},
         {R"({"prevent-overflow": false})", [](auto& s) { s.preventOverflow = false; }},
         {R"({"preventOverflow": {"height": 7, "width": 0}})",
-         [](auto& s) { s.preventOverflow = PreventOverflowMargin{0, 7}; }},
+         [](auto& s) {
+             s.preventOverflow = PreventOverflowMargin{0, 7};
+         }},
         {R"({"backgroundColor": [0, 128, 255, 0]})",
-         [](auto& s) { s.backgroundColor = Color{0, 128, 255, 0}; }},
+         [](auto& s) {
+             s.backgroundColor = Color{0, 128, 255, 0};
+         }},
         {R"({"backgroundColor": "#0a0B0c"})",
-         [](auto& s) { s.backgroundColor = Color{10, 11, 12, 255}; }},
+         [](auto& s) {
+             s.backgroundColor = Color{10, 11, 12, 255};
+         }},
         {R"({"backgroundColor": "#FFfF0080"})",
-         [](auto& s) { s.backgroundColor = Color{255, 255, 0, 128}; }},
-        {R"({"windowEffects": {"effects": []}})", [](auto& s) { s.windowEffects = WindowEffects{}; }},
+         [](auto& s) {
+             s.backgroundColor = Color{255, 255, 0, 128};
+         }},
+        {R"({"windowEffects": {"effects": []}})",
+         [](auto& s) { s.windowEffects = WindowEffects{}; }},
         {R"({"windowEffects": {"effects": ["hudWindow", "appearanceBased"], "state": null,
                                "color": [1, 2, 3]}})",
          [](auto& s) {
-             s.windowEffects = WindowEffects{
-                 {WindowEffect::HudWindow, WindowEffect::AppearanceBased}, {}, {}, Color{1, 2, 3, 255}};
+             s.windowEffects =
+                 WindowEffects{{WindowEffect::HudWindow, WindowEffect::AppearanceBased},
+                               {},
+                               {},
+                               Color{1, 2, 3, 255}};
          }},
         // Integer settings take any number whose value is an exact integer in range.
         {R"({"preventOverflow": {"width": 1e2, "height": 100.0}})",
-         [](auto& s) { s.preventOverflow = PreventOverflowMargin{100, 100}; }},
+         [](auto& s) {
+             s.preventOverflow = PreventOverflowMargin{100, 100};
+         }},
         {R"({"preventOverflow": {"width": 4.294967295e9, "height": -0}})",
-         [](auto& s) { s.preventOverflow = PreventOverflowMargin{4294967295U, 0}; }},
+         [](auto& s) {
+             s.preventOverflow = PreventOverflowMargin{4294967295U, 0};
+         }},
         {R"({"backgroundColor": [2.55e2, -0.0, 1E0, 0.5e1]})",
-         [](auto& s) { s.backgroundColor = Color{255, 0, 1, 5}; }},
+         [](auto& s) {
+             s.backgroundColor = Color{255, 0, 1, 5};
+         }},
         {R"({"dataStoreIdentifier": [0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,25500e-2]})",
-         [](auto& s) { s.dataStoreIdentifier = std::array<std::uint8_t, 16>{0, 0, 0, 0, 0, 0, 0, 0,
-                                                                           0, 0, 0, 0, 0, 0, 0, 255}; }},
+         [](auto& s) {
+             s.dataStoreIdentifier =
+                 std::array<std::uint8_t, 16>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 255};
+         }},
         // A colour text may be written with escapes and surrounded by white space.
         {R"({"backgroundColor" :
               "#1a2b3c4d" })",
-         [](auto& s) { s.backgroundColor = Color{0x1a, 0x2b, 0x3c, 0x4d}; }},
+         [](auto& s) {
+             s.backgroundColor = Color{0x1a, 0x2b, 0x3c, 0x4d};
+         }},
         {R"({"windowEffects": {"effects": [], "color":"#1a2b3c"}})",
-         [](auto& s) { s.windowEffects = WindowEffects{{}, {}, {}, Color{0x1a, 0x2b, 0x3c, 255}}; }},
+         [](auto& s) {
+             s.windowEffects = WindowEffects{{}, {}, {}, Color{0x1a, 0x2b, 0x3c, 255}};
+         }},
         {R"({"dataStoreIdentifier": [0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0]})",
          [](auto& s) { s.dataStoreIdentifier = std::array<std::uint8_t, 16>{}; }},
         {R"({"backgroundThrottling": "suspend", "scroll-bar-style": "default"})",
@@ -405,7 +448,8 @@ TEST(WindowSettingsJson, AcceptedInputs) {
         // Optional settings given as null are absent; texts keep every character.
         {R"({"devtools": null, "userAgent": null, "backgroundColor": null})", [](auto&) {}},
         {R"({"devtools": true})", [](auto& s) { s.devtools = true; }},
-        {R"({"title": "a\u0000b\n\"c\" \u00e7"})", [](auto& s) { s.title = "a\0b\n\"c\" \xc3\xa7"s; }},
+        {R"({"title": "a\u0000b\n\"c\" \u00e7"})",
+         [](auto& s) { s.title = "a\0b\n\"c\" \xc3\xa7"s; }},
     };
     for (const auto& [json, change] : cases) {
         SCOPED_TRACE(json);
@@ -434,7 +478,8 @@ void expectRefused(std::string_view json, Kind kind, std::string_view key, std::
     EXPECT_NE(error->message.find(part), std::string::npos) << shown;
     EXPECT_LE(error->message.size(), messageBound) << shown;
     for (const char c : error->message) {
-        EXPECT_TRUE(static_cast<unsigned char>(c) < 0x80U || kind != Kind::Syntax) << "raw byte in " << shown;
+        EXPECT_TRUE(static_cast<unsigned char>(c) < 0x80U || kind != Kind::Syntax)
+            << "raw byte in " << shown;
     }
 }
 
@@ -469,9 +514,11 @@ TEST(WindowSettingsJson, RefusedInputs) {
         {R"({"min-Width": 1})", Kind::UnknownKey, "min-Width", "unknown field"},
         {R"({"dragDrop-enabled": true})", Kind::UnknownKey, "dragDrop-enabled", "unknown field"},
         {R"({"": 1})", Kind::UnknownKey, "", "unknown field ``"},
-        {R"({"width": 1, "plugins": [1, 2]})", Kind::UnknownKey, "plugins", "unknown field `plugins`"},
+        {R"({"width": 1, "plugins": [1, 2]})", Kind::UnknownKey, "plugins",
+         "unknown field `plugins`"},
         {R"({"trafficLightPosition": {"x": 1, "y": 2, "z": 3}})", Kind::UnknownKey,
-         "trafficLightPosition.z", "unknown field `z` in `trafficLightPosition`, expected `x` or `y`"},
+         "trafficLightPosition.z",
+         "unknown field `z` in `trafficLightPosition`, expected `x` or `y`"},
         // Members that a nested value needs.
         {R"({"trafficLightPosition": {"x": 1}})", Kind::MissingKey, "trafficLightPosition.y",
          "missing field `y` in `trafficLightPosition`"},
@@ -485,7 +532,8 @@ TEST(WindowSettingsJson, RefusedInputs) {
         {R"({"height": null})", Kind::InvalidType, "height", "expected a number, found null"},
         {R"({"center": 1})", Kind::InvalidType, "center", "expected a boolean, found the number 1"},
         {R"({"resizable": "true"})", Kind::InvalidType, "resizable", "expected a boolean"},
-        {R"({"title": ["Quorvane"]})", Kind::InvalidType, "title", "expected a text, found an array"},
+        {R"({"title": ["Quorvane"]})", Kind::InvalidType, "title",
+         "expected a text, found an array"},
         {R"({"label": null})", Kind::InvalidType, "label", "found null"},
         {R"({"theme": true})", Kind::InvalidType, "theme", "found true"},
         {R"({"titleBarStyle": 0})", Kind::InvalidType, "titleBarStyle", "found the number 0"},
@@ -568,8 +616,8 @@ TEST(WindowSettingsJson, RefusedInputs) {
         {R"({"backgroundColor": "red"})", Kind::InvalidValue, "backgroundColor", "red"},
         {R"({"backgroundColor": "#0000000000"})", Kind::InvalidValue, "backgroundColor",
          R"(invalid value for `backgroundColor`: expected a colour "#rrggbb" or "#rrggbbaa" in hexadecimal, found a longer text)"},
-        {R"({"background-color": "#000000000"})",
-         Kind::InvalidValue, "background-color", "found a longer text"},
+        {R"({"background-color": "#000000000"})", Kind::InvalidValue, "background-color",
+         "found a longer text"},
         {R"({"windowEffects": {"color": "#00000000000000000000", "effects": []}})",
          Kind::InvalidValue, "windowEffects.color", "found a longer text"},
         {R"({"windowEffects": {"effects": ["mica", "glass"]}})", Kind::InvalidValue,
@@ -648,7 +696,8 @@ TEST(WindowSettingsJson, MessagesQuoteOnlyShortExcerptsOfHugeTokens) {
         {"{\"" + huge, Kind::Syntax, "", "last read: '...aaaa"},
         {"{\"" + huge + "\n", Kind::Syntax, "", "'; expected string literal"},
         {digits + "e999", Kind::Syntax, "", "number overflow parsing '...9999"},
-        {R"({"width": )" + digits + ".x}", Kind::Syntax, "", "expected digit after '.'; last read: '...9999"},
+        {R"({"width": )" + digits + ".x}", Kind::Syntax, "",
+         "expected digit after '.'; last read: '...9999"},
         // Our own messages quote the start of the token.
         {R"({"width": )" + digits + "e999}", Kind::OutOfRange, "width",
          "number out of range for `width`: 9999999999999999999999999999999999999999999999999999999999999999... does not fit"},
@@ -656,7 +705,8 @@ TEST(WindowSettingsJson, MessagesQuoteOnlyShortExcerptsOfHugeTokens) {
          "preventOverflow.width", "`preventOverflow.width`: -999"},
         {R"({"width": 1, ")" + huge + R"(": 1})", Kind::UnknownKey, huge, "unknown field `aaaa"},
         {R"({"trafficLightPosition": {"x": 1, "y": 2, ")" + huge + R"(": 1e999}})",
-         Kind::OutOfRange, R"(trafficLightPosition.)" + huge, "number out of range for `trafficLightPosition.aaa"},
+         Kind::OutOfRange, R"(trafficLightPosition.)" + huge,
+         "number out of range for `trafficLightPosition.aaa"},
         {R"({"width": ")" + huge + R"("})", Kind::InvalidType, "width", R"(found the text "aaaa)"},
         {R"({"proxyUrl": ")" + huge + R"("})", Kind::InvalidValue, "proxyUrl", R"(aaaa"... }))"},
     };
@@ -672,15 +722,20 @@ TEST(WindowSettingsJson, MessagesQuoteOnlyShortExcerptsOfHugeTokens) {
 TEST(WindowSettingsJson, ShortValuesAreRefusedWhereTheyRunPastTheirLength) {
     const std::string rest(1'000'000, '0');
     const Refused cases[] = {
-        {"{\"backgroundColor\": \"#0000000000", Kind::InvalidValue, "backgroundColor", "found a longer text"},
+        {"{\"backgroundColor\": \"#0000000000", Kind::InvalidValue, "backgroundColor",
+         "found a longer text"},
         {"{\"backgroundColor\": \"\\u0023\\u0030\\u0030\\u0030\\u0030\\u0030\\u0030\\u0030\\u0030\\u0030",
          Kind::InvalidValue, "backgroundColor", "found a longer text"},
         {"{\"windowEffects\": {\"effects\": [], \"color\": \"#0000000000", Kind::InvalidValue,
          "windowEffects.color", "found a longer text"},
-        {"{\"backgroundColor\": [0, 0, 0, 0, 0", Kind::InvalidLength, "backgroundColor", "found more than 4"},
-        {"{\"backgroundColor\": [0, 0, 0, 0, \"", Kind::InvalidLength, "backgroundColor", "found more than 4"},
-        {"{\"backgroundColor\": [0, 0, 0, [0] , [", Kind::InvalidLength, "backgroundColor", "found more than 4"},
-        {"{\"backgroundColor\": [0, 0, 0, \"\"\n,\"", Kind::InvalidLength, "backgroundColor", "found more than 4"},
+        {"{\"backgroundColor\": [0, 0, 0, 0, 0", Kind::InvalidLength, "backgroundColor",
+         "found more than 4"},
+        {"{\"backgroundColor\": [0, 0, 0, 0, \"", Kind::InvalidLength, "backgroundColor",
+         "found more than 4"},
+        {"{\"backgroundColor\": [0, 0, 0, [0] , [", Kind::InvalidLength, "backgroundColor",
+         "found more than 4"},
+        {"{\"backgroundColor\": [0, 0, 0, \"\"\n,\"", Kind::InvalidLength, "backgroundColor",
+         "found more than 4"},
         {"{\"dataStoreIdentifier\": [0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,{", Kind::InvalidLength,
          "dataStoreIdentifier", "found more than 16"},
     };

@@ -129,9 +129,9 @@ TEST(AssetOrigin, CandidateKeysOfARequestPath) {
     EXPECT_EQ(assetKeyCandidates(""), assetKeyCandidates("/"));
     EXPECT_EQ(assetKeyCandidates("/about/"),
               (Keys{"/about", "/about.html", "/about/index.html", "/index.html"}));
-    EXPECT_EQ(assetKeyCandidates("/docs/a%20b.css"),
-              (Keys{"/docs/a b.css", "/docs/a b.css.html", "/docs/a b.css/index.html",
-                    "/index.html"}));
+    EXPECT_EQ(
+        assetKeyCandidates("/docs/a%20b.css"),
+        (Keys{"/docs/a b.css", "/docs/a b.css.html", "/docs/a b.css/index.html", "/index.html"}));
     // Only one trailing and one leading "/" go; the rest fold into the key's components.
     EXPECT_EQ(assetKeyCandidates("//x//")[0], "/x");
     EXPECT_EQ(assetKeyCandidates("/a%5Cb")[0], "/a/b");
@@ -153,10 +153,10 @@ TEST(AssetOrigin, FirstCandidateWithBytesAnswers) {
     EXPECT_EQ(answer("/about"), "/about.html");
     EXPECT_EQ(answer("/docs/"), "/docs/index.html");
     EXPECT_EQ(answer("/missing/page"), "/index.html");
-    EXPECT_EQ(findAsset("/x", [](std::string_view) {
-                  return std::optional<std::vector<std::uint8_t>>();
-              }),
-              std::nullopt);
+    EXPECT_EQ(
+        findAsset("/x",
+                  [](std::string_view) { return std::optional<std::vector<std::uint8_t>>(); }),
+        std::nullopt);
 }
 
 TEST(AssetOrigin, ContentTypeFromTheExtension) {

@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "access/permission_catalogue.hpp"
 #include "shell/core/bridge_decision.hpp"
 #include "shell/core/command_groups.hpp"
-#include "access/permission_catalogue.hpp"
 
 namespace vane {
 namespace {
@@ -28,14 +28,14 @@ std::string message(std::string_view command, std::string_view key = runKey,
 
 // What the page's pending call settles with, written the way a test reads it: "dropped",
 // "rejected: <text>" or "resolved: <json>".
-std::string settle(std::string_view json, std::string_view url,
-                   const CommandAuthority& authority) {
+std::string settle(std::string_view json, std::string_view url, const CommandAuthority& authority) {
     static const CommandGroups groups = CommandGroups::builtIn({});
     const DecidedMessage decided =
         decideMessage(JsonMessage(json), runKey, {"main", "main", url}, authority);
     const std::optional<Answer> answer = answerFor(decided, groups);
     if (!answer) return "dropped";
-    if (const auto* rejected = std::get_if<Rejected>(&*answer)) return "rejected: " + rejected->text;
+    if (const auto* rejected = std::get_if<Rejected>(&*answer))
+        return "rejected: " + rejected->text;
     return "resolved: " + std::get<Resolved>(*answer).value.dump();
 }
 
@@ -49,9 +49,9 @@ TEST(PageClassification, OnlyTheAssetOriginIsLocal) {
     for (std::string_view url :
          {panelUrl, std::string_view("https://localhost/"), std::string_view("vane://other/"),
           std::string_view("vane://app.localhost/"), std::string_view("http://127.0.0.1:8000/"),
-          std::string_view("about:blank"), std::string_view(""),
-          std::string_view("vane:localhost"), std::string_view("vane://localhost:9/a?b#c"),
-          std::string_view("vane://user@localhost/"), std::string_view("vane://u:p@localhost:1/"),
+          std::string_view("about:blank"), std::string_view(""), std::string_view("vane:localhost"),
+          std::string_view("vane://localhost:9/a?b#c"), std::string_view("vane://user@localhost/"),
+          std::string_view("vane://u:p@localhost:1/"),
           std::string_view("vane://localhost@other/")}) {
         EXPECT_EQ(classifyPage(url), PageOrigin::Kind::Remote) << url;
     }
@@ -65,9 +65,12 @@ TEST(BridgeAnswers, EmptyGrantTable) {
         std::string expected;
     };
     const std::vector<Case> cases = {
-        {"plugin:window|title", panelUrl, "rejected: Command plugin:window|title not allowed by ACL"},
-        {"plugin:window|title", localUrl, "rejected: Command plugin:window|title not allowed by ACL"},
-        {"plugin:nope|nothing", panelUrl, "rejected: Command plugin:nope|nothing not allowed by ACL"},
+        {"plugin:window|title", panelUrl,
+         "rejected: Command plugin:window|title not allowed by ACL"},
+        {"plugin:window|title", localUrl,
+         "rejected: Command plugin:window|title not allowed by ACL"},
+        {"plugin:nope|nothing", panelUrl,
+         "rejected: Command plugin:nope|nothing not allowed by ACL"},
         {"plugin:window", panelUrl, "rejected: Command plugin:window not allowed by ACL"},
         {"plugin:", localUrl, "rejected: Command plugin: not allowed by ACL"},
         {"", panelUrl, "rejected: Command  not allowed by ACL"},
@@ -145,7 +148,9 @@ TEST(BridgeAnswers, LoneSurrogatesInTheMessageReadAsReplacementCharacters) {
     const std::string refusedSuffix = " not allowed by ACL";
     const std::vector<Case> cases = {
         {raw(R"(\ud800)", "{}"), refusedPrefix + "\xEF\xBF\xBD" + refusedSuffix},
-        {raw(R"(a\udfffb\uD83D)", "{}"), refusedPrefix + "a\xEF\xBF\xBD" "b\xEF\xBF\xBD" +
+        {raw(R"(a\udfffb\uD83D)", "{}"), refusedPrefix +
+                                             "a\xEF\xBF\xBD"
+                                             "b\xEF\xBF\xBD" +
                                              refusedSuffix},
         {raw(R"(\ud800\ud800\udc00)", "{}"),
          refusedPrefix + "\xEF\xBF\xBD\xF0\x90\x80\x80" + refusedSuffix},
@@ -210,8 +215,8 @@ TEST(BridgeCost, ArgsAreReadOnlyForACommandThatRuns) {
     };
     for (const Case& c : cases) {
         const JsonMessage view(message(c.command, runKey, {{"id", 1}}));
-        const DecidedMessage decided = decideMessage(view, runKey, {"main", "main", c.url},
-                                                     c.authority);
+        const DecidedMessage decided =
+            decideMessage(view, runKey, {"main", "main", c.url}, c.authority);
         std::vector<std::string> expected = {"object", "text:key", "text:command", "has:args"};
         if (c.readsArgs) expected.emplace_back("data:args");
         EXPECT_EQ(view.asked(), expected) << c.command << " from " << c.url;
@@ -227,11 +232,11 @@ TEST(BridgeCost, Utf16LengthOfUtf8Text) {
     const std::vector<Case> cases = {
         {"", 0},
         {std::string_view("a\0b", 3), 3},
-        {"\xC3\xA9", 1},                  // é
-        {"\xE2\x82\xAC", 1},              // €
-        {"\xEF\xBF\xBD", 1},              // U+FFFD
-        {"\xF0\x9F\x98\x80", 2},          // 😀, a surrogate pair
-        {"a\xF4\x8F\xBF\xBFz", 4},         // U+10FFFF between two letters
+        {"\xC3\xA9", 1},            // é
+        {"\xE2\x82\xAC", 1},        // €
+        {"\xEF\xBF\xBD", 1},        // U+FFFD
+        {"\xF0\x9F\x98\x80", 2},    // 😀, a surrogate pair
+        {"a\xF4\x8F\xBF\xBFz", 4},  // U+10FFFF between two letters
     };
     for (const Case& c : cases) EXPECT_EQ(utf16Length(c.utf8), c.units) << c.utf8;
 }
@@ -246,9 +251,8 @@ TEST(BridgeAnswers, GrantedGroupCommandWithoutABodyIsNotFound) {
     }
     const CommandAuthority authority(quorvane::PermissionCatalogue{}, std::move(table));
 
-    const DecidedMessage decided =
-        decideMessage(JsonMessage(message("plugin:window|title")), runKey,
-                      {"main", "main", localUrl}, authority);
+    const DecidedMessage decided = decideMessage(JsonMessage(message("plugin:window|title")),
+                                                 runKey, {"main", "main", localUrl}, authority);
     const auto* allowed = std::get_if<Allowed>(&decided.decision);
     ASSERT_NE(allowed, nullptr);
     EXPECT_EQ(allowed->group, "window");
@@ -275,9 +279,9 @@ TEST(BridgeAnswers, ChecksAppCommandsPutsLocalAppCommandsToTheAuthority) {
 
 TEST(CommandGroups, BuiltInGroupsInRegistrationOrder) {
     const CommandGroups groups = CommandGroups::builtIn({});
-    const std::vector<std::string_view> expected = {"path", "event", "window", "webview", "app",
-                                                    "resources", "image", "menu",
-                                                    "__vane_channel__"};
+    const std::vector<std::string_view> expected = {"path",    "event", "window",
+                                                    "webview", "app",   "resources",
+                                                    "image",   "menu",  "__vane_channel__"};
     EXPECT_EQ(groups.names(), expected);
     EXPECT_EQ(groups.find("tray"), nullptr);
 }

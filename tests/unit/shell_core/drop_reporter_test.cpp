@@ -18,8 +18,9 @@ using Clock = DropReporter::Clock;
 const Clock::time_point start{std::chrono::hours(1)};
 Clock::time_point at(std::int64_t ms) { return start + milliseconds(ms); }
 
-constexpr std::string_view line = "vane: dropped a page message whose bridge key does not match "
-                                  "this run's";
+constexpr std::string_view line =
+    "vane: dropped a page message whose bridge key does not match "
+    "this run's";
 
 // One thing that happens to the reporter: a message dropped at `ms`, the shell's timer checking
 // back at `ms`, or the end of the process.
@@ -48,7 +49,8 @@ std::optional<std::uint64_t> summaryCount(std::string_view text) {
     constexpr std::string_view head = "vane: dropped ";
     constexpr std::string_view tail = " more page messages";
     if (!text.starts_with(head) || !text.ends_with(tail)) return std::nullopt;
-    const std::string_view digits = text.substr(head.size(), text.size() - head.size() - tail.size());
+    const std::string_view digits =
+        text.substr(head.size(), text.size() - head.size() - tail.size());
     if (digits.empty() || digits.size() > 19) return std::nullopt;
     std::uint64_t n = 0;
     for (char c : digits) {
@@ -64,9 +66,9 @@ std::string replay(DropReporter& reporter, const std::vector<Event>& events) {
     std::string written;
     for (const Event& event : events) {
         switch (event.kind) {
-            case Event::Drop: written += reporter.dropped(line, at(event.ms)); break;
-            case Event::Timer: written += reporter.due(at(event.ms)); break;
-            case Event::Flush: written += reporter.flush(); break;
+        case Event::Drop: written += reporter.dropped(line, at(event.ms)); break;
+        case Event::Timer: written += reporter.due(at(event.ms)); break;
+        case Event::Flush: written += reporter.flush(); break;
         }
     }
     std::string shown;
@@ -74,8 +76,8 @@ std::string replay(DropReporter& reporter, const std::vector<Event>& events) {
         std::size_t end = written.find('\n', from);
         end = end == std::string::npos ? written.size() : end + 1;
         const std::string_view piece = std::string_view(written).substr(from, end - from);
-        const auto n = piece.ends_with('\n') ? summaryCount(piece.substr(0, piece.size() - 1))
-                                             : std::nullopt;
+        const auto n =
+            piece.ends_with('\n') ? summaryCount(piece.substr(0, piece.size() - 1)) : std::nullopt;
         if (n) {
             shown += '[';
             shown += std::to_string(*n);
@@ -157,8 +159,8 @@ TEST(DropReporter, AFloodAddsUpAndStaysBounded) {
         int count;
         std::int64_t timerEveryMs;  // 0: the timer never comes before the next drop
     };
-    for (const Flood flood : {Flood{37, 300000, 1000}, Flood{3, 300000, 0},
-                              Flood{999, 20000, 250}, Flood{1000000, 12, 1000}}) {
+    for (const Flood flood : {Flood{37, 300000, 1000}, Flood{3, 300000, 0}, Flood{999, 20000, 250},
+                              Flood{1000000, 12, 1000}}) {
         DropReporter reporter;
         std::vector<Clock::time_point> lineTimes;
         std::uint64_t counted = 0;
