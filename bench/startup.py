@@ -3,8 +3,7 @@
 alone), under one Xvfb, against a panel page served on 127.0.0.1.
 
 Client, floor and (with --floor-bridge) bridge-floor runs alternate, each with a fresh home and
-browsing profile. For each run, from the moment the process is started (for the client, the
-program that the user starts: the launcher, which execs the client proper in the same process):
+browsing profile. For each run, from the moment the process is started:
   first request  the first request for "/" with "desktop=1"
   load beacon    the request for "/loaded" that the page's load handler makes
 and, while the beacon is answered (the page waits for the answer before it does anything else):

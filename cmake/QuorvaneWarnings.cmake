@@ -10,11 +10,10 @@ function(quorvane_warnings_as_errors target)
   endif()
 endfunction()
 
-# The warning set of the project's own targets (C++, and the launcher's C).
+# The warning set of the project's own C++ targets.
 function(quorvane_warnings target)
   target_compile_options(${target} PRIVATE
     -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion
-    "$<$<COMPILE_LANGUAGE:CXX>:-Wnon-virtual-dtor;-Woverloaded-virtual>"
-    -Wformat=2 -Wimplicit-fallthrough)
+    -Wnon-virtual-dtor -Woverloaded-virtual -Wformat=2 -Wimplicit-fallthrough)
   quorvane_warnings_as_errors(${target})
 endfunction()

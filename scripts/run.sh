@@ -1,6 +1,5 @@
 #!/usr/bin/env bash
-# Sets up, builds and launches the client on this desktop (the program that the user starts:
-# its launcher, which execs build/default/libexec/quorvane-desktop).
+# Sets up, builds and launches the client on this desktop (build/default/quorvane-desktop).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 "$here/setup.sh"

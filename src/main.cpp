@@ -33,9 +33,8 @@ constexpr std::size_t contextBuilderStackSize = 8 * 1024 * 1024;
 int main() {
     using namespace quorvane;
 
-    // Before anything else: a quit asked for before the shell's event loop exists (also one
-    // that the launcher held back while the libraries loaded) is kept for the shell, which ends
-    // the run with status 0.
+    // Before anything else: a quit asked for before the shell's event loop exists is kept for
+    // the shell, which ends the run with status 0.
     runtime::recordQuitSignals();
 
     vane::Shell shell;

@@ -42,8 +42,8 @@ void ignoreBrokenPipe() noexcept { setHandler(SIGPIPE, SIG_IGN); }
 void recordQuitSignals() noexcept {
     setHandler(SIGTERM, recordQuit);
     setHandler(SIGINT, recordQuit);
-    // The launcher starts the process with both blocked, so that one sent while the libraries
-    // loaded is pending now: it is delivered to the handler above as they are unblocked.
+    // A process started with both blocked may hold one pending now: it is delivered to the
+    // handler above as they are unblocked.
     sigset_t quit;
     sigemptyset(&quit);
     sigaddset(&quit, SIGTERM);

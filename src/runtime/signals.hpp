@@ -12,11 +12,11 @@ namespace quorvane::runtime {
 void ignoreBrokenPipe() noexcept;
 
 // Installs a handler for SIGTERM and SIGINT that only records that one of them arrived, then
-// unblocks both on the calling thread: the launcher (src/launcher/) execs the client with them
-// blocked, and one that came while the libraries loaded is recorded here. It is the first thing
-// that main does; the shell replaces the handler with its event loop's own handling and then
-// asks whether a quit came in the meantime. The threads that the libraries started before main
-// keep them blocked, so a quit never lands on one of those.
+// unblocks both on the calling thread: a process that was started with them blocked (the mask
+// is inherited across exec) gets the one that is pending recorded here, and takes later ones.
+// It is the first thing that main does; the shell replaces the handler with its event loop's
+// own handling and then asks whether a quit came in the meantime. A quit that comes before
+// main, while the libraries load, ends the process by the signal: nothing has started then.
 void recordQuitSignals() noexcept;
 
 // Whether SIGTERM or SIGINT arrived since recordQuitSignals.

@@ -493,20 +493,12 @@ def tasks_of_user(uid):
 
 
 def copy_client(binary, folder):
-    """Copies a client, the program that is started and the client proper in "libexec" beside
-    it, into `folder` with the same layout, readable and runnable by every user; returns the
-    copy of the program that is started."""
-    name = os.path.basename(binary)
-    libexec = os.path.join(folder, "libexec")
-    os.makedirs(libexec, mode=0o755, exist_ok=True)
-    os.chmod(libexec, 0o755)
-    copies = [(binary, os.path.join(folder, name)),
-              (os.path.join(os.path.dirname(binary), "libexec", name),
-               os.path.join(libexec, name))]
-    for source, target in copies:
-        shutil.copy2(source, target)
-        os.chmod(target, 0o755)
-    return copies[0][1]
+    """Copies a client's executable into `folder`, readable and runnable by every user; returns
+    the copy."""
+    target = os.path.join(folder, os.path.basename(binary))
+    shutil.copy2(binary, target)
+    os.chmod(target, 0o755)
+    return target
 
 
 def scenario_thread_refused(config):

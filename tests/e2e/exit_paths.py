@@ -1,13 +1,12 @@
 #!/usr/bin/python3
 """End-to-end tests of how the client ends: the failures before the shell when standard error is
-a pipe that nobody reads, SIGTERM and SIGINT at every moment from the exec, the launcher that
-finds no client to exec, and the X display going away while the client runs. Run as
-`exit_paths.py CONFIG SCENARIO` (harness.main), SCENARIO one of SCENARIOS below."""
+a pipe that nobody reads, SIGTERM and SIGINT at every moment from the exec, and the X display
+going away while the client runs. Run as `exit_paths.py CONFIG SCENARIO` (harness.main),
+SCENARIO one of SCENARIOS below."""
 
 import contextlib
 import os
 import select
-import shutil
 import signal
 import socket
 import threading
@@ -52,56 +51,47 @@ def scenario_closed_pipe(config):
         check_equal(statuses, {variant: 101 for variant, _ in cases}, "exit statuses")
 
 
-def signal_set(pid, field):
-    """The signals of a set in /proc/<pid>/status ("SigBlk", "SigCgt"), or None once the
-    process has ended."""
-    try:
-        with open(f"/proc/{pid}/status", encoding="ascii") as f:
-            for line in f:
-                if line.startswith(field + ":"):
-                    mask = int(line.split()[1], 16)
-                    return {n for n in range(1, 65) if mask >> (n - 1) & 1}
-    except FileNotFoundError:
-        pass
-    return None
+def catches_quit(pid):
+    """Whether the process catches SIGTERM and SIGINT (SigCgt in /proc/<pid>/status): main's
+    first statement sets that up, and the shell's event loop keeps it."""
+    with contextlib.suppress(FileNotFoundError), \
+            open(f"/proc/{pid}/status", encoding="ascii") as f:
+        for line in f:
+            if line.startswith("SigCgt:"):
+                mask = int(line.split()[1], 16)
+                return all(mask >> (n - 1) & 1 for n in (signal.SIGTERM, signal.SIGINT))
+    return False
 
 
-QUIT_SIGNALS = {signal.SIGTERM, signal.SIGINT}
-
-
-def holds_quit(pid):
-    """Whether the process holds SIGTERM and SIGINT back: blocked (the launcher's first
-    instruction did that) or caught (the client's main did that)."""
-    return any(QUIT_SIGNALS <= (signal_set(pid, field) or set())
-               for field in ("SigBlk", "SigCgt"))
-
-
-# Moments of the quit, in seconds from the exec; None is once the window shows. A quit can
-# reach no program before its first instruction, while the kernel still finishes the exec (up
-# to a millisecond or two on a busy machine, whatever the program): a quit is sent at its moment
-# or, if the program does not hold the quit signals back yet then, as soon as it does, but no
-# later than HOLD_GRACE after its moment. A program that never holds them back gets its quit
-# HOLD_GRACE late and ends as it would then.
-QUIT_MOMENTS = [0, 0.003, 0.05, 0.1, 0.2, 0.3, 0.5, None]
-HOLD_GRACE = 0.05
+# Moments of the quit, in seconds from the exec; "main" is as soon as main's handler is in
+# place, None once the window shows. Before main the libraries are still loading and nothing has
+# started, so a quit then ends the process by the signal; from main on it ends the run with 0.
+QUIT_MOMENTS = [0, 0.003, "main", 0.05, 0.1, 0.2, 0.3, 0.5, None]
 
 
 def quit_at(client, started, moment, number):
     """Sends `number` to the client at `moment` seconds after `started` (see QUIT_MOMENTS);
-    returns when it was sent, in seconds after `started`."""
-    time.sleep(max(0.0, started + moment - time.monotonic()))
-    deadline = time.monotonic() + HOLD_GRACE
-    while not holds_quit(client.pid) and time.monotonic() < deadline:
-        time.sleep(0.0001)
+    returns when it was sent, in seconds after `started`, and whether the client caught the
+    quit signals just before."""
+    if moment == "main":
+        deadline = started + 30
+        while not catches_quit(client.pid):
+            check(client.running() and time.monotonic() < deadline,
+                  "the client never caught the quit signals")
+            time.sleep(0.0001)
+    else:
+        time.sleep(max(0.0, started + moment - time.monotonic()))
+    caught = catches_quit(client.pid)
     os.kill(client.pid, number)
-    return time.monotonic() - started
+    return time.monotonic() - started, caught
 
 
 def scenario_early_quit(config):
-    """SIGTERM and SIGINT at a spread of moments from the exec of the program that the user
-    starts (while the libraries load, the context is built, the display opened, the window and
-    the engine started) to after the window shows: every run ends with status 0, nothing on
-    standard error and none of its processes left."""
+    """SIGTERM and SIGINT at a spread of moments from the exec (while the libraries load, as
+    main begins, while the context is built, the display opened, the window and the engine
+    started) to after the window shows: a run ends with status 0, or by the signal if it came
+    before main caught it, never otherwise; with nothing on standard error and none of its
+    processes (no engine process) left."""
     with Session(config, "early-quit") as s:
         s.start_x()
         server = s.serve(config["exit_port"], panel_routes())
@@ -120,38 +110,19 @@ def scenario_early_quit(config):
                     server.report("ready", 60, index=ready)
                     s.main_window(client)
                     os.kill(client.pid, number)
-                    sent = f"{time.monotonic() - started:.3f}"
+                    sent, caught = time.monotonic() - started, True
                 else:
-                    sent = f"{quit_at(client, started, moment, number):.4f}"
+                    sent, caught = quit_at(client, started, moment, number)
                 status = client.wait(30, f"the client to end after {what}")
                 stderr = client.stderr()
-                print(f"{what} (sent {sent} s after the exec): status {status}, processes "
-                      f"left: {not client.group_gone}, standard error {len(stderr)} bytes")
-                if status != 0 or not client.group_gone or stderr:
+                print(f"{what} (sent {sent:.4f} s after the exec, caught before: {caught}): "
+                      f"status {status}, processes left: {not client.group_gone}, "
+                      f"standard error {len(stderr)} bytes")
+                allowed = {0} if caught else {0, -number}
+                if status not in allowed or not client.group_gone or stderr:
                     problems.append(f"{what}: status {status}, processes left "
                                     f"{not client.group_gone}, standard error {stderr!r:.300}")
         check(not problems, "runs that did not end cleanly:\n  " + "\n  ".join(problems))
-
-
-def scenario_launcher_failure(config):
-    """The program that the user starts cannot exec the client (libexec/<its name> is missing
-    beside it): one line on standard error naming the client and why, status 101; also when
-    standard error is a pipe that nobody reads."""
-    with Session(config, "launcher-failure") as s:
-        folder = os.path.join(s.root, "bin")
-        os.makedirs(folder)
-        launcher = os.path.join(folder, os.path.basename(config["clients"]["exit"]))
-        shutil.copy2(config["clients"]["exit"], launcher)
-        missing = os.path.join(folder, "libexec", os.path.basename(launcher))
-        client = s.launch(launcher)
-        status = client.wait(30)
-        stderr = client.stderr()
-        print(f"status {status}, standard error {stderr!r}")
-        check_equal(status, 101, "exit status")
-        check_equal(stderr, f"quorvane: cannot run {missing}: No such file or directory\n",
-                    "standard error")
-        client = s.launch(launcher, name="closed-pipe", preexec_fn=closed_pipe_on_stderr)
-        check_equal(client.wait(30), 101, "exit status with standard error a closed pipe")
 
 
 class HeldDisplay:
@@ -268,7 +239,6 @@ def scenario_display_lost(config):
 SCENARIOS = {
     "closed-pipe": scenario_closed_pipe,
     "early-quit": scenario_early_quit,
-    "launcher-failure": scenario_launcher_failure,
     "quit-opening-display": scenario_quit_opening_display,
     "display-lost": scenario_display_lost,
 }

@@ -18,7 +18,6 @@ LAYERS = {
     "src/settings_reader": {"base", "access", "context"},
     "src/shell/core": {"base", "runtime", "access", "context"},
     "src/shell/gtk": {"base", "runtime", "access", "context", "shell/core"},
-    "src/launcher": set(),
     "src": {"base", "runtime", "access", "context", "shell/core", "shell/gtk"},  # main.cpp
     "tools": {"base"},
 }

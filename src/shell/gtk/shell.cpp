@@ -23,12 +23,11 @@
 namespace vane {
 namespace {
 
-// The folder of the program that the user starts, where the resources live. That program is
-// the launcher; this process runs the client that it execs, from the folder "libexec" there.
+// The folder of the program's own executable, where the resources live.
 std::filesystem::path resourceFolder() {
     std::error_code error;
     std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::filesystem::path() : executable.parent_path().parent_path();
+    return error ? std::filesystem::path() : executable.parent_path();
 }
 
 // Only a fixed runtime folder acts at run time: the web runtime is looked for there.

@@ -154,8 +154,9 @@ void raiseQuitSignals() {
     std::_Exit(afterTerm && quitSignalRecorded() ? 0 : 1);
 }
 
-// As the launcher execs the client: SIGTERM or SIGINT blocked, and one of them already pending
-// when main begins. The record takes it, and both are unblocked afterwards.
+// As when the process is started with SIGTERM and SIGINT blocked (the mask outlives exec) and
+// one of them is already pending when main begins: the record takes it, and both are unblocked
+// afterwards.
 void recordPendingQuit(int signal) {
     sigset_t quit;
     sigemptyset(&quit);
