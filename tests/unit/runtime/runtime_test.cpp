@@ -6,6 +6,8 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -25,13 +27,38 @@ protected:
     void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
 };
 
+// Every code that has a kind of its own, the other codes the client meets on files (EXDEV), and
+// codes that neither the kinds nor the C library know.
 TEST_F(Runtime, OsErrorDebugForm) {
-    EXPECT_EQ(OsError{EAGAIN}.debugForm(),
-              "Os { code: 11, kind: WouldBlock, message: \"Resource temporarily unavailable\" }");
-    EXPECT_EQ(OsError{ENOTDIR}.debugForm(),
-              "Os { code: 20, kind: NotADirectory, message: \"Not a directory\" }");
-    EXPECT_EQ(OsError{EXDEV}.debugForm(),
-              "Os { code: 18, kind: Uncategorized, message: \"Invalid cross-device link\" }");
+    struct Case {
+        int code;
+        std::string_view form;
+    };
+    const std::vector<Case> cases = {
+        {EPERM, R"(Os { code: 1, kind: PermissionDenied, message: "Operation not permitted" })"},
+        {ENOENT, R"(Os { code: 2, kind: NotFound, message: "No such file or directory" })"},
+        {EINTR, R"(Os { code: 4, kind: Interrupted, message: "Interrupted system call" })"},
+        {EAGAIN,
+         R"(Os { code: 11, kind: WouldBlock, message: "Resource temporarily unavailable" })"},
+        {ENOMEM, R"(Os { code: 12, kind: OutOfMemory, message: "Cannot allocate memory" })"},
+        {EACCES, R"(Os { code: 13, kind: PermissionDenied, message: "Permission denied" })"},
+        {EEXIST, R"(Os { code: 17, kind: AlreadyExists, message: "File exists" })"},
+        {EXDEV, R"(Os { code: 18, kind: Uncategorized, message: "Invalid cross-device link" })"},
+        {ENOTDIR, R"(Os { code: 20, kind: NotADirectory, message: "Not a directory" })"},
+        {EISDIR, R"(Os { code: 21, kind: IsADirectory, message: "Is a directory" })"},
+        {EINVAL, R"(Os { code: 22, kind: InvalidInput, message: "Invalid argument" })"},
+        {ENOSPC, R"(Os { code: 28, kind: StorageFull, message: "No space left on device" })"},
+        {EROFS, R"(Os { code: 30, kind: ReadOnlyFilesystem, message: "Read-only file system" })"},
+        {EDEADLK, R"(Os { code: 35, kind: Deadlock, message: "Resource deadlock avoided" })"},
+        {ENAMETOOLONG, R"(Os { code: 36, kind: InvalidFilename, message: "File name too long" })"},
+        {ENOSYS, R"(Os { code: 38, kind: Unsupported, message: "Function not implemented" })"},
+        {ELOOP,
+         R"(Os { code: 40, kind: FilesystemLoop, message: "Too many levels of symbolic links" })"},
+        {0, R"(Os { code: 0, kind: Uncategorized, message: "Success" })"},
+        {4242, R"(Os { code: 4242, kind: Uncategorized, message: "Unknown error 4242" })"},
+        {-1, R"(Os { code: -1, kind: Uncategorized, message: "Unknown error -1" })"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(OsError{c.code}.debugForm(), c.form) << c.code;
 }
 
 TEST_F(Runtime, FailWritesTheReportAndEndsWith101) {

@@ -1,3 +1,4 @@
+#include <cctype>
 #include <map>
 #include <optional>
 #include <string>
@@ -159,14 +160,40 @@ TEST(AssetOrigin, FirstCandidateWithBytesAnswers) {
         std::nullopt);
 }
 
+// What a web server sends for each kind of file that a web page is built from; the extension's
+// case does not matter.
 TEST(AssetOrigin, ContentTypeFromTheExtension) {
-    EXPECT_EQ(contentTypeFor("/index.html"), "text/html");
-    EXPECT_EQ(contentTypeFor("/app/main.JS"), "text/javascript");
-    EXPECT_EQ(contentTypeFor("/a/style.css"), "text/css");
-    EXPECT_EQ(contentTypeFor("/icon.svg"), "image/svg+xml");
-    EXPECT_EQ(contentTypeFor("/data.bin"), "application/octet-stream");
-    EXPECT_EQ(contentTypeFor("/.html"), "application/octet-stream");
-    EXPECT_EQ(contentTypeFor("/dir.css/file"), "application/octet-stream");
+    struct Case {
+        std::string_view extension;
+        std::string_view type;
+    };
+    const std::vector<Case> cases = {
+        {".html", "text/html"},       {".htm", "text/html"},         {".css", "text/css"},
+        {".js", "text/javascript"},   {".mjs", "text/javascript"},   {".json", "application/json"},
+        {".map", "application/json"}, {".wasm", "application/wasm"}, {".svg", "image/svg+xml"},
+        {".png", "image/png"},        {".jpg", "image/jpeg"},        {".jpeg", "image/jpeg"},
+        {".gif", "image/gif"},        {".webp", "image/webp"},       {".ico", "image/x-icon"},
+        {".woff", "font/woff"},       {".woff2", "font/woff2"},      {".ttf", "font/ttf"},
+        {".txt", "text/plain"},       {".xml", "application/xml"},
+    };
+    for (const Case& c : cases) {
+        std::string upper(c.extension);
+        for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        std::string mixed(c.extension);
+        mixed[1] = upper[1];
+        for (const std::string& key : {"/app/file" + std::string(c.extension), "/a.b/c" + upper,
+                                       "/index.min" + mixed, "file" + std::string(c.extension)}) {
+            EXPECT_EQ(contentTypeFor(key), c.type) << key;
+        }
+    }
+    // Only the last extension of the last component counts; a name that begins with its only
+    // dot, or has none, or an extension the table does not know, is plain bytes.
+    for (std::string_view key :
+         {"/data.bin", "/archive.tar.gz", "/page.html.bak", "/index", "/.html", "/dir.css/file",
+          "/dir.js/", "/file.", "/", "", "/a.xhtml", "/a.js.", "/a.h tml"}) {
+        EXPECT_EQ(contentTypeFor(key), "application/octet-stream") << key;
+    }
+    EXPECT_EQ(contentTypeFor("/archive.gz.js"), "text/javascript");
 }
 
 }  // namespace

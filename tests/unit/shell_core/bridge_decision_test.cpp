@@ -17,7 +17,8 @@ using quorvane::CommandAuthority;
 using quorvane::PageOrigin;
 using quorvane::ResolvedAccessTable;
 
-const std::string runKey(64, 'a');
+// A run's key is 64 hexadecimal digits.
+const std::string runKey = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
 constexpr std::string_view panelUrl = "https://painel.quorvane.com/?desktop=1";
 constexpr std::string_view localUrl = "vane://localhost/index.html";
 
@@ -102,34 +103,76 @@ TEST(BridgeAnswers, ChannelFetchIsAnsweredWithoutTheAuthority) {
               "rejected: Command plugin:__vane_channel__|fetch  not allowed by ACL");
 }
 
-TEST(BridgeAnswers, MessagesWithoutTheRunsKeyAreDropped) {
+// The run's key with the byte at `at` changed to another hexadecimal digit.
+std::string keyChangedAt(std::size_t at) {
+    std::string key = runKey;
+    key[at] = key[at] == 'f' ? '0' : 'f';
+    return key;
+}
+
+// Why the message is dropped, as the line for standard error, or "not dropped".
+std::string dropReason(std::string_view json, std::string_view url,
+                       const CommandAuthority& authority) {
+    const DecidedMessage decided =
+        decideMessage(JsonMessage(json), runKey, {"main", "main", url}, authority);
+    const auto* dropped = std::get_if<Dropped>(&decided.decision);
+    return dropped != nullptr ? dropped->reason : "not dropped";
+}
+
+TEST(BridgeAnswers, DroppedMessagesAndTheirLines) {
     const CommandAuthority authority(quorvane::buildPermissionCatalogue(), ResolvedAccessTable{});
-    const std::vector<std::string> messages = {
-        message("plugin:window|title", std::string(64, 'b')),
-        message("plugin:window|title", runKey.substr(1)),
-        message("plugin:window|title", runKey + "a"),
-        message("plugin:window|title", ""),
-        R"({"command":"plugin:window|title","args":{}})",
-        nlohmann::json{{"command", "greet"}, {"key", 7}, {"args", nullptr}}.dump(),
-        nlohmann::json{{"command", 7}, {"key", runKey}, {"args", nullptr}}.dump(),
-        nlohmann::json{{"command", "greet"}, {"key", runKey}}.dump(),
-        nlohmann::json::array({"greet", runKey}).dump(),
-        "\"" + runKey + "\"",
-        "",
-        "{not json",
+    constexpr std::string_view wrongKey =
+        "vane: dropped a page message whose bridge key does not match this run's";
+    constexpr std::string_view notCommand =
+        "vane: dropped a page message that is not a bridge command";
+    struct Case {
+        std::string json;
+        std::string_view line;
     };
-    for (const std::string& json : messages) {
+    const std::string title = "plugin:window|title";
+    const std::vector<Case> cases = {
+        // A key is equal only when every byte is: one changed byte anywhere is enough.
+        {message(title, keyChangedAt(0)), wrongKey},
+        {message(title, keyChangedAt(1)), wrongKey},
+        {message(title, keyChangedAt(31)), wrongKey},
+        {message(title, keyChangedAt(62)), wrongKey},
+        {message(title, keyChangedAt(63)), wrongKey},
+        {message(title, std::string(64, 'b')), wrongKey},
+        {message(title, runKey.substr(1)), wrongKey},
+        {message(title, runKey.substr(0, 63)), wrongKey},
+        {message(title, runKey + "0"), wrongKey},
+        {message(title, "0" + runKey), wrongKey},
+        {message(title, ""), wrongKey},
+        {message(channelFetchCommand, "wrong", {{"id", 1}}), wrongKey},
+        {R"({"command":"plugin:window|title","args":{}})", wrongKey},
+        {nlohmann::json{{"command", "greet"}, {"key", 7}, {"args", nullptr}}.dump(), wrongKey},
+        {nlohmann::json{{"command", "greet"}, {"key", nullptr}, {"args", nullptr}}.dump(),
+         wrongKey},
+        {nlohmann::json{
+             {"command", "greet"}, {"key", nlohmann::json::array({runKey})}, {"args", nullptr}}
+             .dump(),
+         wrongKey},
+        // The key is compared first: a message that also lacks a command is told by its key.
+        {nlohmann::json{{"key", "wrong"}}.dump(), wrongKey},
+        {R"({})", wrongKey},
+        {nlohmann::json{{"command", 7}, {"key", runKey}, {"args", nullptr}}.dump(), notCommand},
+        {nlohmann::json{{"key", runKey}, {"args", nullptr}}.dump(), notCommand},
+        {nlohmann::json{{"command", "greet"}, {"key", runKey}}.dump(), notCommand},
+        {nlohmann::json::array({"greet", runKey}).dump(), notCommand},
+        {"\"" + runKey + "\"", notCommand},
+        {"null", notCommand},
+        {"7", notCommand},
+        {"", notCommand},
+        {"{not json", notCommand},
+    };
+    for (const Case& c : cases) {
         for (std::string_view url : {panelUrl, localUrl}) {
-            EXPECT_EQ(settle(json, url, authority), "dropped") << json;
-            const DecidedMessage decided =
-                decideMessage(JsonMessage(json), runKey, {"main", "main", url}, authority);
-            const std::string& reason = std::get<Dropped>(decided.decision).reason;
-            EXPECT_EQ(reason.find('\n'), std::string::npos);
-            EXPECT_EQ(reason.find(runKey), std::string::npos);
+            EXPECT_EQ(dropReason(c.json, url, authority), c.line) << c.json << " from " << url;
+            EXPECT_EQ(settle(c.json, url, authority), "dropped") << c.json << " from " << url;
         }
     }
-    // Also the channel fetch needs the key.
-    EXPECT_EQ(settle(message(channelFetchCommand, "wrong"), panelUrl, authority), "dropped");
+    // The run's key itself gets through.
+    EXPECT_EQ(dropReason(message(title), panelUrl, authority), "not dropped");
 }
 
 // A page's JSON serialisation writes a lone surrogate of a JavaScript string as an escape that
