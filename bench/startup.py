@@ -21,14 +21,17 @@ invoke calls and posts their p50 and p99 to /report. The bridge
 floor answers each message at once without reading it: the engine's own round trip.
 
 Within each round the programs run in a shuffled order, from a seed that is printed (--seed
-repeats it), so that none of them always runs first or right after the same other one.
+repeats it): the measured rounds take every order once in each block of rounds (six with the
+three programs), each block shuffled, so that over whole blocks each program runs in each place
+of a round, and right after each other one, equally often.
 
 Prints the medians and the client's ratios to the floor and to the bridge floor (the median of the
 per-round ratios, and the ratio of the medians). The bridge floor also has a user script and a
-script message handler, the work that any client with such a bridge does. Nothing is asserted about the figures; the exit status is not 0 only when a run
-could not be measured at all."""
+script message handler, the work that any client with such a bridge does. Nothing is asserted
+about the figures; the exit status is not 0 only when a run could not be measured at all."""
 
 import contextlib
+import itertools
 import json
 import os
 import random
@@ -235,6 +238,14 @@ class Bench(rig.Rig):
 BRIDGE_KEYS = ("p50", "p99", "max", "mean")
 
 
+def orders(kinds, rng):
+    """The orders of `kinds` for successive rounds: every order once in each block, shuffled."""
+    while True:
+        block = list(itertools.permutations(kinds))
+        rng.shuffle(block)
+        yield from block
+
+
 FLOORS = {"floor": "floor", "floor-bridge": "bridge floor"}
 
 
@@ -337,14 +348,17 @@ def main():
 
     kinds = ["client", "floor"] + (["floor-bridge"] if args.floor_bridge else [])
     seed = args.seed if args.seed is not None else random.SystemRandom().randrange(1 << 32)
-    order = random.Random(seed)
+    rng = random.Random(seed)
+    measured_orders = orders(kinds, rng)
     print(f"order of the programs within each round: shuffled, seed {seed}", flush=True)
     rounds = []
     with Bench(harness, args) as bench:
         bench.start()
         for index in range(args.warmup + args.runs):
+            order = (next(measured_orders) if index >= args.warmup else
+                     rng.sample(kinds, len(kinds)))
             # The runs in the order they ran, which the lines below show.
-            runs = {kind: bench.run(kind, index) for kind in order.sample(kinds, len(kinds))}
+            runs = {kind: bench.run(kind, index) for kind in order}
             tag = "" if index >= args.warmup else " (warm-up)"
             for run in runs.values():
                 f = run.figures()
