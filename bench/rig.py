@@ -80,12 +80,22 @@ def pids_below(root):
     return found
 
 
-def kib_field(path, field):
+def kib_fields(path, fields):
+    """The values of `fields` ("Name:   123 kB" lines) in the file `path`, in their order."""
+    found = {}
     with open(path) as f:
         for line in f:
-            if line.startswith(field + ":"):
-                return int(line.split()[1])
-    raise LookupError(f"{path} has no {field}")
+            name, _, rest = line.partition(":")
+            if name in fields:
+                found[name] = int(rest.split()[0])
+    missing = [field for field in fields if field not in found]
+    if missing:
+        raise LookupError(f"{path} has no {', '.join(missing)}")
+    return [found[field] for field in fields]
+
+
+def kib_field(path, field):
+    return kib_fields(path, (field,))[0]
 
 
 def fresh_environment(display, folder):

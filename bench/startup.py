@@ -10,26 +10,37 @@ and, while the beacon is answered (the page waits for the answer before it does 
   peak RSS       VmHWM of the program's own process
   tree RSS, PSS  the sum over the process and every process below it (the engine's), from
                  /proc/<pid>/status and /proc/<pid>/smaps_rollup
+  private        the same sum of the anonymous memory (Anonymous in smaps_rollup): unlike PSS,
+                 it does not depend on how many other processes on the machine map the same
+                 libraries
 After the beacon a page with window.__vaneBridge (the client's, the bridge floor's) goes on to the
 same page served cross-origin isolated (where performance.now() counts in steps of 20 us, not
 1 ms), lets the engine's own work after the load settle for a second, then times sequential
 invoke calls and posts their p50 and p99 to /report. The bridge
 floor answers each message at once without reading it: the engine's own round trip.
 
-Prints the medians and the client/floor ratios (the median of the per-round ratios, and the ratio
-of the medians). Nothing is asserted about the figures; the exit status is not 0 only when a run
-could not be measured at all."""
+Within each round the programs run in a shuffled order, from a seed that is printed (--seed
+repeats it): the measured rounds take every order once in each block of rounds (six with the
+three programs), each block shuffled, so that over whole blocks each program runs in each place
+of a round, and right after each other one, equally often.
+
+Prints the medians and the client's ratios to the floor and to the bridge floor (the median of the
+per-round ratios, and the ratio of the medians). The bridge floor also has a user script and a
+script message handler, the work that any client with such a bridge does. Nothing is asserted
+about the figures; the exit status is not 0 only when a run could not be measured at all."""
 
 import contextlib
+import itertools
 import json
 import os
+import random
 import statistics
 import threading
 import time
 import urllib.parse
 
 import rig
-from rig import CLOSE, PAGE_HEAD, kib_field, pids_below, ratio
+from rig import CLOSE, PAGE_HEAD, kib_field, kib_fields, pids_below, ratio
 
 PAGE = PAGE_HEAD + """const CALLS = %(calls)d;
 const SETTLE_MS = %(settle)d;
@@ -102,19 +113,21 @@ ISOLATED = [("Cross-Origin-Opener-Policy", "same-origin"),
 
 
 def memory_of(pid):
-    """Peak RSS of `pid` and the RSS and PSS of it with every process below it, in KiB."""
-    tree_rss = tree_pss = 0
+    """Peak RSS of `pid` and the RSS, PSS and anonymous memory of it with every process below
+    it, in KiB."""
+    tree_rss = tree_pss = tree_anon = 0
     names = []
     for each in pids_below(pid):
         with contextlib.suppress(OSError, LookupError):
             rss = kib_field(f"/proc/{each}/status", "VmRSS")
-            pss = kib_field(f"/proc/{each}/smaps_rollup", "Pss")
-            tree_rss += rss
-            tree_pss += pss
+            pss, anon = kib_fields(f"/proc/{each}/smaps_rollup", ("Pss", "Anonymous"))
             with open(f"/proc/{each}/comm") as f:
                 names.append(f.read().strip())
+            tree_rss += rss
+            tree_pss += pss
+            tree_anon += anon
     return {"peak_rss": kib_field(f"/proc/{pid}/status", "VmHWM"), "tree_rss": tree_rss,
-            "tree_pss": tree_pss, "processes": sorted(names)}
+            "tree_pss": tree_pss, "tree_anon": tree_anon, "processes": sorted(names)}
 
 
 class Run:
@@ -224,62 +237,94 @@ class Bench(rig.Rig):
 BRIDGE_KEYS = ("p50", "p99", "max", "mean")
 
 
-def compare(client, floor):
-    """Medians of two equally long lists of paired figures and their client/floor ratios."""
-    return {"client": statistics.median(client), "floor": statistics.median(floor),
-            "paired_ratio": statistics.median(ratio(c, f) for c, f in zip(client, floor)),
-            "ratio_of_medians": ratio(statistics.median(client), statistics.median(floor))}
+def orders(kinds, rng):
+    """The orders of `kinds` for successive rounds: every order once in each block, shuffled."""
+    while True:
+        block = list(itertools.permutations(kinds))
+        rng.shuffle(block)
+        yield from block
+
+
+FLOORS = {"floor": "floor", "floor-bridge": "bridge floor"}
+
+
+def compare(client, floors):
+    """Medians of the client's figures and of each floor's (lists paired by round), and the
+    client's ratio to each floor: the median of the per-round ratios, and the ratio of the
+    medians."""
+    summary = {"client": statistics.median(client)}
+    for kind, floor in floors.items():
+        summary[kind] = statistics.median(floor)
+        summary["client/" + kind] = {
+            "paired": statistics.median(ratio(c, f) for c, f in zip(client, floor)),
+            "of_medians": ratio(summary["client"], summary[kind])}
+    return summary
 
 
 def summarise(rounds):
-    """Medians per program and the client/floor ratios; the bridge against the bridge floor."""
+    """Medians per program and the client's ratios to the floors; the bridge against the bridge
+    floor."""
+    def figures(kind, key):
+        return [r[kind].figures()[key] for r in rounds]
+
+    floors = [kind for kind in FLOORS if kind in rounds[0]]
     summary = {}
-    for key in ("first_request_ms", "load_beacon_ms", "peak_rss", "tree_rss", "tree_pss"):
-        summary[key] = compare([r["client"].figures()[key] for r in rounds],
-                               [r["floor"].figures()[key] for r in rounds])
+    for key in ("first_request_ms", "load_beacon_ms", "peak_rss", "tree_rss", "tree_pss",
+                "tree_anon"):
+        summary[key] = compare(figures("client", key),
+                               {kind: figures(kind, key) for kind in floors})
     bridged = [r for r in rounds if not r["client"].bridge.get("absent")]
     summary["bridge"] = None
     if bridged:
-        with_floor = [r for r in bridged if "floor-bridge" in r]
-        bridge = {key: (compare([r["client"].bridge[key] for r in with_floor],
-                                [r["floor-bridge"].bridge[key] for r in with_floor])
-                        if with_floor else
-                        {"client": statistics.median(r["client"].bridge[key] for r in bridged)})
+        with_floor = "floor-bridge" in floors
+        bridge = {key: compare([r["client"].bridge[key] for r in bridged],
+                               {"floor-bridge": [r["floor-bridge"].bridge[key] for r in bridged]}
+                               if with_floor else {})
                   for key in BRIDGE_KEYS}
         last = bridged[-1]["client"].bridge
-        bridge.update(calls=last["calls"], settle=last["settle"], answer=last["answer"], resolution=last["resolution"],
-                      isolated=last["isolated"])
+        bridge.update(calls=last["calls"], settle=last["settle"], answer=last["answer"],
+                      resolution=last["resolution"], isolated=last["isolated"])
         summary["bridge"] = bridge
     return summary
 
 
-def report(summary, runs, host):
+def report(summary, runs, host, seed):
     print(f"machine: {host['nproc']} x {host['cpu']}, {host['ram_gib']} GiB RAM, "
           f"Linux {host['kernel']}")
-    print(f"paired runs: {runs} (client, floor and bridge floor alternating, one Xvfb)")
+    floors = [kind for kind in FLOORS if kind in summary["first_request_ms"]]
+    names = ["client"] + [FLOORS[k] for k in floors]
+    print(f"paired runs: {runs} ({', '.join(names[:-1])} and {names[-1]} in a shuffled order "
+          f"within each round, seed {seed}; one Xvfb)")
     rows = [("first request for / (ms)", "first_request_ms", "{:.1f}"),
             ("load beacon /loaded (ms)", "load_beacon_ms", "{:.1f}"),
             ("peak RSS of the process (KiB)", "peak_rss", "{:.0f}"),
             ("RSS with engine processes (KiB)", "tree_rss", "{:.0f}"),
-            ("PSS with engine processes (KiB)", "tree_pss", "{:.0f}")]
-    print(f"{'median':34} {'client':>10} {'floor':>10} {'paired':>8} {'of med.':>8}")
+            ("PSS with engine processes (KiB)", "tree_pss", "{:.0f}"),
+            ("private (anonymous) with engine (KiB)", "tree_anon", "{:.0f}")]
+    print(f"{'':38} {'':>10}" + "".join(f" {'':>12}" for _ in floors) +
+          "".join(f"  {'client/' + FLOORS[k]:>17}" for k in floors))
+    print(f"{'median':38} {'client':>10}" + "".join(f" {FLOORS[k]:>12}" for k in floors) +
+          f"  {'paired':>8} {'of med.':>8}" * len(floors))
     for label, key, form in rows:
         s = summary[key]
-        print(f"{label:34} {form.format(s['client']):>10} {form.format(s['floor']):>10} "
-              f"{s['paired_ratio']:8.3f} {s['ratio_of_medians']:8.3f}")
+        print(f"{label:38} {form.format(s['client']):>10}" +
+              "".join(f" {form.format(s[k]):>12}" for k in floors) +
+              "".join(f"  {s['client/' + k]['paired']:8.3f} {s['client/' + k]['of_medians']:8.3f}"
+                      for k in floors))
     bridge = summary["bridge"]
     if bridge is None:
         print("bridge round trip: the client's page found no window.__vaneBridge")
         return
     print(f"bridge round trip, {bridge['calls']} sequential invoke calls per run from "
-          f"{bridge['settle']} ms after the load (ms; floor: the engine's script message with "
-          f"reply, answered at once)")
+          f"{bridge['settle']} ms after the load (ms; bridge floor: the engine's script message "
+          f"with reply, answered at once)")
     for key in BRIDGE_KEYS:
         b = bridge[key]
         line = f"  {key:4} {b['client']:8.3f}"
-        if "floor" in b:
-            line += (f"   floor {b['floor']:8.3f}   paired {b['paired_ratio']:6.2f}"
-                     f"   of med. {b['ratio_of_medians']:6.2f}")
+        if "floor-bridge" in b:
+            ratios = b["client/floor-bridge"]
+            line += (f"   bridge floor {b['floor-bridge']:8.3f}   paired {ratios['paired']:6.2f}"
+                     f"   of med. {ratios['of_medians']:6.2f}")
         print(line)
     print(f"bridge answer: {json.dumps(bridge['answer'])}; performance.now() resolution "
           f"{bridge['resolution']:.3f} ms (cross-origin isolated: {bridge['isolated']})")
@@ -295,21 +340,32 @@ def main():
     parser.add_argument("--bridge-calls", type=int, default=1000)
     parser.add_argument("--bridge-settle", type=int, default=1000,
                         help="milliseconds between the load and the first timed call")
+    parser.add_argument("--seed", type=int,
+                        help="seed of the programs' order within each round (default: a new one, "
+                             "printed)")
     args, harness = rig.parse(parser, ("client", "floor", "floor_bridge"))
 
     kinds = ["client", "floor"] + (["floor-bridge"] if args.floor_bridge else [])
+    seed = args.seed if args.seed is not None else random.SystemRandom().randrange(1 << 32)
+    rng = random.Random(seed)
+    measured_orders = orders(kinds, rng)
+    print(f"order of the programs within each round: shuffled, seed {seed}", flush=True)
     rounds = []
     with Bench(harness, args) as bench:
         bench.start()
         for index in range(args.warmup + args.runs):
-            runs = {kind: bench.run(kind, index) for kind in kinds}
+            order = (next(measured_orders) if index >= args.warmup else
+                     rng.sample(kinds, len(kinds)))
+            # The runs in the order they ran, which the lines below show.
+            runs = {kind: bench.run(kind, index) for kind in order}
             tag = "" if index >= args.warmup else " (warm-up)"
             for run in runs.values():
                 f = run.figures()
                 line = (f"{run.kind:12} {index:2}{tag}: first request "
                         f"{f['first_request_ms']:6.1f} ms  load {f['load_beacon_ms']:6.1f} ms  "
                         f"peak RSS {f['peak_rss']} KiB  tree RSS {f['tree_rss']} KiB  "
-                        f"PSS {f['tree_pss']} KiB  [{' '.join(run.memory['processes'])}]")
+                        f"PSS {f['tree_pss']} KiB  private {f['tree_anon']} KiB  "
+                        f"[{' '.join(run.memory['processes'])}]")
                 if run.bridge and not run.bridge.get("absent"):
                     line += f"  bridge p50 {run.bridge['p50']:.3f} p99 {run.bridge['p99']:.3f} ms"
                 print(line, flush=True)
@@ -318,12 +374,14 @@ def main():
     summary = summarise(rounds)
     host = rig.machine()
     print()
-    report(summary, len(rounds), host)
+    report(summary, len(rounds), host, seed)
     if args.json:
         with open(args.json, "w") as f:
-            json.dump({"machine": host, "runs": len(rounds), "summary": summary,
-                       "runs_measured": [{k: {"figures": r.figures(), "bridge": r.bridge}
-                                          for k, r in runs.items()} for runs in rounds]},
+            json.dump({"machine": host, "runs": len(rounds), "order_seed": seed,
+                       "summary": summary,
+                       "runs_measured": [{"order": list(runs),
+                                          **{k: {"figures": r.figures(), "bridge": r.bridge}
+                                             for k, r in runs.items()}} for runs in rounds]},
                       f, indent=2)
     return 0
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Reproduces every figure of the README's Performance section: builds the default preset, runs
 # the micro-benchmarks, then the start-up harness (20 rounds of the client, the floor and the
-# bridge floor, alternating under one Xvfb), then the flood bench (bench/flood.py). Extra arguments
-# go to the start-up harness (for example --runs 30). The figures are also written to
+# bridge floor, in a shuffled order within each round, under one Xvfb), then the flood bench
+# (bench/flood.py). Extra arguments go to the start-up harness (for example --runs 30, or --seed
+# with the seed that an earlier run printed, to repeat its order). The figures are also written to
 # build/default/bench/micro.json, figures.json and flood.json.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
