@@ -2,6 +2,8 @@
 // page command. Timings are reported, never asserted.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "access/command_authority.hpp"
@@ -81,6 +83,24 @@ void bridgeDecision(benchmark::State& state) {
     }
 }
 BENCHMARK(bridgeDecision);
+
+// The UTF-16 length of a command of 1 MiB, which the shell counts for every keyed message to see
+// whether the engine's conversion kept the whole string: ASCII, and a mix of characters of one to
+// four bytes.
+void utf16LengthPerMiB(benchmark::State& state, std::string_view unit) {
+    constexpr std::size_t mebibyte = std::size_t{1} << 20;
+    std::string text;
+    while (text.size() + unit.size() <= mebibyte) text += unit;
+    text.resize(mebibyte, 'x');
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(text.data());
+        std::size_t units = vane::utf16Length(text);
+        benchmark::DoNotOptimize(units);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK_CAPTURE(utf16LengthPerMiB, ascii, "plugin:app|version:x");
+BENCHMARK_CAPTURE(utf16LengthPerMiB, mixed, "a\u00e9\u20ac\U0001F600 z\u00fc\u4e2d.");
 
 }  // namespace
 }  // namespace quorvane

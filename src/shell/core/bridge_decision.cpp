@@ -110,13 +110,27 @@ nlohmann::json parsePageJson(std::string_view json) {
 }
 
 std::size_t utf16Length(std::string_view utf8) {
+    // One unit for each lead byte, and one more for a lead of four bytes (outside the BMP: a
+    // pair).
+    const auto unitsOf = [](char c) {
+        return static_cast<unsigned char>(!quorvane::isUtf8Continuation(c) +
+                                          (static_cast<unsigned char>(c) >= 0xF0U));
+    };
+    // A block's count fits in a byte (at most 2 × 64), and a loop of fixed length without
+    // branches over bytes is one that the compiler turns into vector instructions at -O2: a
+    // text of megabytes is counted at memory speed. The rest of the text, byte by byte.
+    constexpr std::size_t block = 64;
     std::size_t units = 0;
-    // Without branches, so that the loop over a text of megabytes is vectorised.
-    for (const char c : utf8) {
-        const auto byte = static_cast<unsigned char>(c);
-        units += static_cast<std::size_t>(!quorvane::isUtf8Continuation(c));  // a lead byte
-        units += static_cast<std::size_t>(byte >= 0xF0);  // outside the BMP: a pair
+    std::size_t at = 0;
+    for (; utf8.size() - at >= block; at += block) {
+        const char* bytes = utf8.data() + at;
+        unsigned char blockUnits = 0;
+        for (std::size_t i = 0; i < block; ++i) {
+            blockUnits = static_cast<unsigned char>(blockUnits + unitsOf(bytes[i]));
+        }
+        units += blockUnits;
     }
+    for (; at < utf8.size(); ++at) units += unitsOf(utf8[at]);
     return units;
 }
 

@@ -1,7 +1,8 @@
 #include "shell/gtk/app_window.hpp"
 
 #include <cmath>
-#include <deque>
+#include <forward_list>
+#include <string>
 #include <vector>
 
 #include "shell/core/asset_origin.hpp"
@@ -66,8 +67,16 @@ std::string firstAddress(const quorvane::WindowUrl& url) {
 
 using JsValue = GObjectPtr<JSCValue>;
 
-// What the page posted, read member by member as the decision asks. The texts that it hands
-// out are held until it goes.
+// Whether the string has a UTF-16 unit at `index`, that is, is longer than `index` units. The
+// engine gives a string's length only as a new value of its "length" member, which costs about
+// twice as much as this question.
+bool hasUnitAt(JSCValue* string, std::size_t index) {
+    return jsc_value_object_has_property(string, std::to_string(index).c_str());
+}
+
+// What the page posted, read member by member as the decision asks: one value for each member
+// that it reads and none for a string's length. The texts that it hands out are held until it
+// goes.
 class PageMessage final : public MessageView {
 public:
     explicit PageMessage(JSCValue* value) : value_(value) {}
@@ -80,10 +89,10 @@ public:
         const JsValue value = get(member);
         if (!jsc_value_is_string(value.get())) return std::nullopt;
         // Each UTF-16 unit is at least one byte of UTF-8: a longer string is never converted.
-        const auto length = JsValue::adopt(jsc_value_object_get_property(value.get(), "length"));
-        const double units = jsc_value_to_double(length.get());
-        if (units > static_cast<double>(maxBytes)) return std::nullopt;
-        const std::string_view text = textOf(value.get(), units);
+        if (maxBytes != std::string_view::npos && hasUnitAt(value.get(), maxBytes)) {
+            return std::nullopt;
+        }
+        const std::string_view text = textOf(value.get(), maxBytes);
         if (text.size() > maxBytes) return std::nullopt;
         return text;
     }
@@ -101,24 +110,26 @@ private:
         return JsValue::adopt(jsc_value_object_get_property(value_, std::string(member).c_str()));
     }
 
-    // A string of `units` UTF-16 units as UTF-8, NUL bytes kept. The engine's conversion stops
-    // at a surrogate that is not half of a pair, so a text that comes out shorter than the
-    // string is read again through its JSON form, where such a surrogate is an escape that
-    // reads as U+FFFD.
-    std::string_view textOf(JSCValue* string, double units) const {
+    // A string of at most `maxUnits` UTF-16 units as UTF-8, NUL bytes kept. The engine's
+    // conversion stops at a surrogate that is not half of a pair, so a text that comes out shorter
+    // than the string (which then has a unit past the text's) is read again through its JSON
+    // form, where such a surrogate is an escape that reads as U+FFFD. A text of `maxUnits` units
+    // is the whole string without asking.
+    std::string_view textOf(JSCValue* string, std::size_t maxUnits) const {
         GBytes* bytes = held_.emplace_back(jsc_value_to_string_as_bytes(string)).get();
         gsize size = 0;
         const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
         const std::string_view text(data != nullptr ? data : "", size);
-        if (static_cast<double>(utf16Length(text)) == units) return text;
+        const std::size_t units = utf16Length(text);
+        if (units == maxUnits || !hasUnitAt(string, units)) return text;
         const GFreeText json(jsc_value_to_json(string, 0));
         const nlohmann::json parsed = parsePageJson(json ? json.get() : "");
-        return rewritten_.emplace_back(parsed.is_string() ? parsed.get<std::string>() : "");
+        return rewritten_.emplace_front(parsed.is_string() ? parsed.get<std::string>() : "");
     }
 
     JSCValue* value_;
     mutable std::vector<GBytesPtr> held_;
-    mutable std::deque<std::string> rewritten_;  // a deque keeps its elements in place
+    mutable std::forward_list<std::string> rewritten_;  // its elements stay in place
 };
 
 JsValue jsString(JSCContext* context, std::string_view text) {

@@ -284,6 +284,42 @@ TEST(BridgeCost, Utf16LengthOfUtf8Text) {
     for (const Case& c : cases) EXPECT_EQ(utf16Length(c.utf8), c.units) << c.utf8;
 }
 
+// The count is taken in blocks and then byte by byte: every length and start around the blocks
+// counts as a plain loop over the bytes does, for ASCII, characters of two to four bytes, and
+// bytes that are no UTF-8 (lone continuations, and 0xFF, which counts 2 like a lead of four and
+// makes the largest count a block can hold).
+TEST(BridgeCost, Utf16LengthMatchesAByteLoopAtEveryLengthAndStart) {
+    const auto byteLoop = [](std::string_view utf8) {
+        std::size_t units = 0;
+        for (const char c : utf8) {
+            const auto byte = static_cast<unsigned char>(c);
+            if ((byte & 0xC0U) != 0x80U) ++units;
+            if (byte >= 0xF0U) ++units;
+        }
+        return units;
+    };
+    const auto repeated = [](std::string_view unit) {
+        std::string text;
+        while (text.size() < 256) text += unit;
+        return text;
+    };
+    const std::vector<std::string> texts = {
+        repeated("plugin:app|version"),
+        repeated("a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80z\xF4\x8F\xBF\xBF"),
+        repeated("\xFF"),
+        repeated("\x80\xBF\xC0\xF0\xF8\xFE\x7F"),
+    };
+    for (const std::string& text : texts) {
+        for (std::size_t start = 0; start < 64; ++start) {
+            for (std::size_t length = 0; start + length <= text.size(); ++length) {
+                const std::string_view part = std::string_view(text).substr(start, length);
+                ASSERT_EQ(utf16Length(part), byteLoop(part))
+                    << "start " << start << ", length " << length << " of " << text.substr(0, 8);
+            }
+        }
+    }
+}
+
 TEST(BridgeAnswers, GrantedGroupCommandWithoutABodyIsNotFound) {
     ResolvedAccessTable table;
     const std::vector<std::string> granted = {"plugin:window|title", "plugin:nope|thing",
