@@ -9,6 +9,7 @@ import gzip
 import hashlib
 import json
 import os
+import signal
 import socket
 import subprocess
 import threading
@@ -28,6 +29,8 @@ MiB = 1 << 20
 # most free space they keep (download_space.hpp).
 SPACE_CHECK_BYTES = MiB
 MAX_RESERVE = 1 << 30
+# The highest number that a download's name is given (download_names.hpp).
+MAX_NAME_NUMBER = 9999
 
 
 def page_route():
@@ -85,8 +88,12 @@ def wait_for_downloads(folder, names, timeout=60):
     def done():
         present = set(os.listdir(folder)) if os.path.isdir(folder) else set()
         return set(names) <= present and not staging_folders(folder)
-    wait_for(done, timeout, f"{sorted(names)} in {folder} (there: "
-                            f"{sorted(os.listdir(folder)) if os.path.isdir(folder) else None})")
+    def there():
+        if not os.path.isdir(folder):
+            return None
+        found = sorted(os.listdir(folder))
+        return found if len(found) <= 20 else found[:20] + [f"and {len(found) - 20} more"]
+    wait_for(done, timeout, f"{sorted(names)} in {folder} (there: {there()})")
 
 
 def wait_for_quiet_stderr(client, seconds=3, timeout=120):
@@ -221,8 +228,8 @@ def scenario_configured_folder(config):
 
 
 class BrokenServer:
-    """Answers every request on a port of its own with an attachment whose Content-Length
-    promises more than it sends: half the body, then, once `cut` is set, the connection is
+    """Answers every request on a port of its own with an attachment whose Content-Length (or,
+    for "/chunked", whose chunk) promises more than it sends: a part of the body, then, once `cut` is set, the connection is
     closed; a request for "/held" is kept open until the test ends."""
 
     PROMISED = 4 << 20
@@ -256,11 +263,14 @@ class BrokenServer:
             request += chunk
         path = request.split(b" ")[1].decode()
         name = path.strip("/") + ".bin"
+        # "/chunked": sent chunked, cut inside a chunk that promises more.
+        length, body = ((f"Content-Length: {self.PROMISED}", b"") if path != "/chunked" else
+                        ("Transfer-Encoding: chunked", f"{self.PROMISED:x}\r\n".encode()))
         head = ("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
                 f"Content-Disposition: attachment; filename=\"{name}\"\r\n"
-                f"Content-Length: {self.PROMISED}\r\nConnection: close\r\n\r\n")
+                f"{length}\r\nConnection: close\r\n\r\n")
         try:
-            connection.sendall(head.encode() + b"x" * self.SENT)
+            connection.sendall(head.encode() + body + b"x" * self.SENT)
             (self.done if path == "/held" else self.cut).wait(120)
             connection.shutdown(socket.SHUT_RDWR)
         except OSError:
@@ -274,7 +284,8 @@ class BrokenServer:
 
 
 def scenario_broken_download(config):
-    """A download whose connection is closed in the middle of its body, and one that is still
+    """Downloads whose connection is closed in the middle of their body (one with a
+    Content-Length, one sent chunked), and one that is still
     running when the window is closed, leave no file under their final names and no partial
     file anywhere; a blob download and a gzip-coded attachment (whose Content-Length counts the
     coded bytes) beside them are complete in "~/Downloads", which is made."""
@@ -289,7 +300,8 @@ def scenario_broken_download(config):
         server = s.serve(config["downloads_port"], {
             "/": page_route(),
             "/plan": plan_route({"role": "top", "blobs": [{"name": NOTES, "text": blob.decode()}],
-                                 "attachments": ["/coded", f"{base}/broken", f"{base}/held"]}),
+                                 "attachments": ["/coded", f"{base}/broken", f"{base}/chunked",
+                                                 f"{base}/held"]}),
             "/coded": lambda request: (200, [
                 ("Content-Type", "text/plain"), ("Content-Encoding", "gzip"),
                 ("Content-Disposition", 'attachment; filename="coded.txt"')],
@@ -306,19 +318,19 @@ def scenario_broken_download(config):
                               for name in os.listdir(os.path.join(downloads, staging))}
                     for staging in staging_folders(downloads)}
 
-        def both_written():
+        def all_written():
             found = written()
-            return found if len(found) == 2 and all(
+            return found if len(found) == 3 and all(
                 max(files.values(), default=0) >= BrokenServer.SENT
                 for files in found.values()) else None
 
-        # Both are being written, under temporary names in the download folder.
-        print(f"unfinished downloads: {wait_for(both_written, 60, 'both unfinished downloads')}")
+        # The three are being written, under temporary names in the download folder.
+        print(f"unfinished downloads: {wait_for(all_written, 60, 'the unfinished downloads')}")
         broken.cut.set()
         complete = [NOTES, "coded.txt"]
         wait_for(lambda: len(staging_folders(downloads)) == 1 and
                  set(complete) <= set(os.listdir(downloads)),
-                 60, "the broken download to be removed and the others to be in place")
+                 60, "the broken downloads to be removed and the others to be in place")
         check_equal(sorted(os.listdir(downloads)), sorted(complete + staging_folders(downloads)),
                     "~/Downloads while one download still runs")
         check_equal(read(os.path.join(downloads, NOTES)), blob, "the blob download")
@@ -459,41 +471,110 @@ def scenario_reserve(config):
                    "after the client ended")
 
 
-def scenario_folder_unusable(config):
-    """When the download folder cannot be made ("~/Downloads" is a file), a download is
-    cancelled with one line on standard error, and only that one line is written for the 2,000
-    that the page starts; the file keeps its bytes, nothing appears under the home folder and
-    the client goes on and closes with status 0."""
-    with Session(config, "downloads-folder-unusable") as s:
-        s.start_x()
-        blocker = os.path.join(s.home, "Downloads")
-        write(blocker, b"a file where the download folder would be\n")
-        before = tree(s.home)
-        blob, _ = payloads("top")
-        server = s.serve(config["downloads_port"], {
-            "/": page_route(),
-            "/plan": plan_route({"role": "top", "attachments": [],
-                                 "blobs": [{"name": NOTES, "text": blob.decode()}] * 2000}),
-        })
-        client = s.launch(config["clients"]["downloads"])
-        server.report("started", 60)
-        window = s.main_window(client)
-        wait_for(lambda: client.stderr().endswith("\n"), 60, "the line on standard error")
-        wait_for_quiet_stderr(client)
-        line = f'vane: a download is cancelled: the download folder "{blocker}" cannot be made: '
-        stderr = close_and_expect_clean_exit(s, client, window)
-        check(stderr.startswith(line) and stderr.count("\n") == 1,
-              f"standard error is not one line beginning {line!r}: {stderr!r}")
-        check_equal(read(blocker), b"a file where the download folder would be\n",
-                    "the bytes of ~/Downloads")
-        check_home(s.home, before, [], "after the client ended")
+def scenario_not_kept(config):
+    """Downloads that cannot be kept, each with one line on standard error for all that the page
+    starts, the client going on and closing with status 0 and nothing appearing under the home
+    folder: when the download folder cannot be made ("~/Downloads" is a file; the file keeps its
+    bytes), every download is cancelled; when "x.bin" and every numbered name up to
+    "x (9999).bin" are taken in it, each finished download of that name is removed, staging
+    folder and all, while one of another name is kept."""
+    blocker_bytes = b"a file where the download folder would be\n"
+
+    def folder_is_a_file(home):
+        write(os.path.join(home, "Downloads"), blocker_bytes)
+
+    def names_taken(home):
+        downloads = os.path.join(home, "Downloads")
+        os.makedirs(downloads)
+        for number in range(MAX_NAME_NUMBER + 1):
+            open(os.path.join(downloads, "x.bin" if number == 0 else f"x ({number}).bin"),
+                 "wb").close()
+
+    # what the folder is made, how many downloads of the name, a download kept, the line
+    for prepare, name, count, kept, line in (
+            (folder_is_a_file, NOTES, 2000, None,
+             'vane: a download is cancelled: the download folder "{downloads}" cannot be made: '),
+            (names_taken, "x.bin", 200, "other.bin",
+             'vane: a finished download is removed: every name for "x.bin" in "{downloads}" is '
+             'taken (reported once)\n')):
+        with Session(config, "downloads-not-kept") as s:
+            s.start_x()
+            downloads = os.path.join(s.home, "Downloads")
+            prepare(s.home)
+            before = tree(s.home)
+            _, attachment = payloads("top")
+            server = s.serve(config["downloads_port"], {
+                "/": page_route(),
+                "/plan": plan_route({"role": "top",
+                                     "attachments": ["/attachment"] if kept else [],
+                                     "blobs": [{"name": name, "text": "a blob"}] * count}),
+                "/attachment": attachment_route(attachment, kept),
+            })
+            client = s.launch(config["clients"]["downloads"])
+            server.report("started", 60)
+            window = s.main_window(client)
+            wait_for(lambda: client.stderr().endswith("\n"), 60, "the line on standard error")
+            added = []
+            if kept:
+                wait_for_downloads(downloads, [kept])
+                check_equal(read(os.path.join(downloads, kept)), attachment, f"the bytes of {kept}")
+                added.append(os.path.join("Downloads", kept))
+            wait_for_quiet_stderr(client)
+            check_equal(staging_folders(downloads), [], "staging folders")
+            stderr = close_and_expect_clean_exit(s, client, window)
+            line = line.format(downloads=downloads)
+            check(stderr.startswith(line) and stderr.count("\n") == 1,
+                  f"standard error is not one line beginning {line!r}: {stderr!r}")
+            if prepare is folder_is_a_file:
+                check_equal(read(downloads), blocker_bytes, "the bytes of ~/Downloads")
+            check_home(s.home, before, added, "after the client ended")
+
+
+def scenario_ways_out(config):
+    """A download still running when the client ends leaves nothing in the download folder, its
+    staging folder included, however the client ends: SIGTERM and SIGINT (status 0, nothing on
+    standard error) and the display going away (status 101, one line). Closing the window is
+    downloads-broken."""
+    for way in ("SIGTERM", "SIGINT", "display lost"):
+        with Session(config, "downloads-ways-out") as s:
+            s.start_x()
+            held = BrokenServer()
+            s._stack.callback(held.stop)
+            before = tree(s.home)
+            server = s.serve(config["downloads_port"], {
+                "/": page_route(),
+                "/plan": plan_route({"role": "top",
+                                     "attachments": [f"http://127.0.0.1:{held.port}/held"]}),
+            })
+            client = s.launch(config["clients"]["downloads"])
+            server.report("started", 60)
+            s.main_window(client)
+            downloads = os.path.join(s.home, "Downloads")
+
+            def writing():
+                return any(os.path.getsize(os.path.join(downloads, staging, name)) > 0
+                           for staging in staging_folders(downloads)
+                           for name in os.listdir(os.path.join(downloads, staging)))
+            wait_for(writing, 60, "the download to be written")
+            if way == "display lost":
+                s.xvfb.stop()
+                expected = (101, f"vane: lost the connection to the display {s.display}\n")
+            else:
+                os.kill(client.pid, getattr(signal, way))
+                expected = (0, "")
+            status = client.wait(30, f"the client to end after {way}")
+            check_equal((status, client.stderr()), expected, f"exit status and standard error "
+                                                             f"after {way}")
+            check(client.group_gone, f"processes of the client were left running after {way}")
+            check_home(s.home, before, ["Downloads"], f"after {way}")
 
 
 SCENARIOS = {
     "downloads-no-replace": scenario_no_replace,
     "downloads-configured-folder": scenario_configured_folder,
     "downloads-broken": scenario_broken_download,
-    "downloads-folder-unusable": scenario_folder_unusable,
+    "downloads-not-kept": scenario_not_kept,
+    "downloads-ways-out": scenario_ways_out,
     "downloads-reserve": scenario_reserve,
 }
 

@@ -566,7 +566,8 @@ def scenario_profile_unwritable(config):
 def scenario_profile_private(config):
     """Folders of the browsing profile that exist already: the user's own are made private
     (0700) before the window shows, also when they were 0755; one that belongs to another user
-    (uid 65534, made so by root; skipped without root) fails the set-up, status 101, no window."""
+    (uid 65534, made so by root; skipped without root) fails the set-up, status 101, no window.
+    A folder that is a symbolic link keeps its target's mode, and its target's owner is checked."""
     if os.geteuid() != 0:
         raise Skip("giving a folder to another user needs root")
     with Session(config, "profile-private") as s:
@@ -593,6 +594,26 @@ def scenario_profile_private(config):
             check_equal(watcher.mapped_windows(), [], "windows mapped")
             watcher.stop()
             os.chown(folder, 0, 0)
+
+        # A profile folder that is a symbolic link to a shared folder of the user's (1777, as
+        # /tmp): the target keeps its mode; a link to another user's folder fails as above.
+        data_folder = folders["XDG_DATA_HOME"]
+        shared = os.path.join(s.root, "shared")
+        os.mkdir(shared)
+        os.chmod(shared, 0o1777)
+        shutil.rmtree(data_folder)
+        os.symlink(shared, data_folder)
+        client = s.launch(config["clients"]["panel"], name="linked")
+        window = s.main_window(client)
+        check_equal(oct(os.stat(shared).st_mode & 0o7777), oct(0o1777),
+                    "mode of the folder that the profile folder links to")
+        check_equal(close_and_expect_clean_exit(s, client, window), "", "standard error")
+        os.chown(shared, NOBODY, NOBODY)
+        client = s.launch(config["clients"]["panel"], name="linked-foreign")
+        check_equal(client.wait(30), 101, "exit status with a link to a foreign folder")
+        check_one_report(client.stderr(), "main", SETUP_FAILED)
+        check_equal(oct(os.stat(shared).st_mode & 0o7777), oct(0o1777),
+                    "mode of the foreign folder that the profile folder links to")
 
 
 SCENARIOS = {

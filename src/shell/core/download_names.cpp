@@ -1,9 +1,20 @@
 #include "shell/core/download_names.hpp"
 
+#include <cerrno>
+#include <utility>
+#include <vector>
+
 #include "base/utf8.hpp"
 
 namespace vane {
 namespace {
+
+// How many numbers in a row are tried, before the folder is read and after it.
+constexpr unsigned numbersTried = 8;
+
+// How many folder and name pairs a run remembers the next number of: a page can start
+// downloads under any number of names, and a forgotten name is only read for again.
+constexpr std::size_t maxRemembered = 4096;
 
 // Where the extension of a name begins (its last "."), or npos when it has none: a dot that
 // begins the name or ends it does not start one.
@@ -57,6 +68,70 @@ std::string numberedDownloadName(std::string_view name, unsigned number) {
     const std::size_t dot = extensionStart(name);
     if (dot == std::string_view::npos) return std::string(name) + suffix;
     return std::string(name.substr(0, dot)) + suffix + std::string(name.substr(dot));
+}
+
+std::optional<unsigned> downloadNameNumber(std::string_view name, std::string_view entry) {
+    if (entry == name) return 0;
+    const std::size_t dot = extensionStart(name);
+    const std::string_view stem = name.substr(0, dot);
+    const std::string_view extension = dot == std::string_view::npos ? "" : name.substr(dot);
+    // The stem, " (", at least one digit, ")", the extension.
+    if (entry.size() < stem.size() + extension.size() + 4 || !entry.starts_with(stem) ||
+        !entry.ends_with(extension)) {
+        return std::nullopt;
+    }
+    std::string_view number =
+        entry.substr(stem.size(), entry.size() - stem.size() - extension.size());
+    if (!number.starts_with(" (") || !number.ends_with(')')) return std::nullopt;
+    number = number.substr(2, number.size() - 3);
+    if (number.empty() || number.front() == '0') return std::nullopt;
+    unsigned value = 0;
+    for (const char digit : number) {
+        if (digit < '0' || digit > '9') return std::nullopt;
+        value = value * 10 + static_cast<unsigned>(digit - '0');
+        if (value > maxDownloadNameNumber) return std::nullopt;
+    }
+    return value;
+}
+
+DownloadNumbering::Placement DownloadNumbering::place(std::string_view folder,
+                                                      std::string_view name, const Move& move,
+                                                      const Read& read) {
+    std::string key;
+    key.reserve(folder.size() + 1 + name.size());
+    key.append(folder).push_back('\0');
+    key.append(name);
+    auto found = next_.find(key);
+    if (found == next_.end()) {
+        if (next_.size() >= maxRemembered) next_.clear();
+        found = next_.emplace(std::move(key), Next{}).first;
+    }
+    // A name met for the first time is tried as it is, and the folder read once it is taken.
+    unsigned tries = found->second.number == 0 && found->second.taken.empty() ? 1 : numbersTried;
+    Next& next = found->second;
+    const auto known = [&](unsigned number) { return !next.taken.empty() && next.taken[number]; };
+    for (;;) {
+        while (next.number <= maxDownloadNameNumber && known(next.number)) ++next.number;
+        if (tries > 0 && next.number <= maxDownloadNameNumber) {
+            --tries;
+            const unsigned number = next.number;
+            const int error = move(number);
+            if (error != 0 && error != EEXIST) return {Placement::Kind::failed, number, error};
+            if (!next.taken.empty()) next.taken[number] = true;
+            ++next.number;
+            if (error == 0) return {Placement::Kind::moved, number};
+            continue;
+        }
+        if (!next.taken.empty()) return {Placement::Kind::noFreeName};
+        next.taken.assign(maxDownloadNameNumber + 1, false);
+        read([&](std::string_view entry) {
+            if (const std::optional<unsigned> number = downloadNameNumber(name, entry)) {
+                next.taken[*number] = true;
+            }
+        });
+        next.number = 0;
+        tries = numbersTried;
+    }
 }
 
 }  // namespace vane

@@ -1,5 +1,7 @@
 #include "shell/gtk/browsing_profile.hpp"
 
+#include <cerrno>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,13 +23,20 @@ namespace {
 // Makes the folder (0700) if it is missing. A folder that is there already keeps the session
 // cookie too, so it must be the user's, and only the user's to read: one that belongs to
 // someone else fails the set-up, one of the user's own is made 0700. The check and the change
-// go through one descriptor, so the folder checked is the folder changed.
+// go through one descriptor, so the folder checked is the folder changed. A folder that is a
+// symbolic link is the user's own arrangement: its target is checked for its owner, but its
+// mode is the user's to choose (it may be a shared folder such as /tmp).
 std::string profileFolder(const gchar* base, const std::string& identifier) {
     GFreeText path(g_build_filename(base, identifier.c_str(), nullptr));
     if (g_mkdir_with_parents(path.get(), 0700) != 0) {
         failProfileFolder("cannot create", path.get());
     }
-    const int folder = open(path.get(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // O_NOFOLLOW makes a link fail to open (ENOTDIR with O_DIRECTORY, else ELOOP).
+    int folder = open(path.get(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat entry {};
+    const bool linked = folder < 0 && (errno == ENOTDIR || errno == ELOOP) &&
+                        lstat(path.get(), &entry) == 0 && S_ISLNK(entry.st_mode);
+    if (linked) folder = open(path.get(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0) failProfileFolder("cannot open", path.get());
     struct stat status {};
     if (fstat(folder, &status) != 0) failProfileFolder("cannot inspect", path.get());
@@ -37,7 +46,7 @@ std::string profileFolder(const gchar* base, const std::string& identifier) {
                                 std::to_string(status.st_uid) + ", not to this user (uid " +
                                 std::to_string(geteuid()) + ")");
     }
-    if ((status.st_mode & 07777) != 0700 && fchmod(folder, 0700) != 0) {
+    if (!linked && (status.st_mode & 07777) != 0700 && fchmod(folder, 0700) != 0) {
         failProfileFolder("cannot make private", path.get());
     }
     ::close(folder);

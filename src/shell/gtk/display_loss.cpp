@@ -6,13 +6,16 @@
 #include <gdk/gdkx.h>
 
 #include "runtime/failure.hpp"
+#include "shell/gtk/downloads.hpp"
 
 namespace vane {
 namespace {
 
 // Xlib calls this once it finds the connection broken (the server went away, the socket
-// failed); were it to return, Xlib would end the process with status 1 itself.
+// failed); were it to return, Xlib would end the process with status 1 itself. The process ends
+// without its destructors, so what they would remove is removed here.
 int lostConnection(Display* display) {
+    removeDownloadStaging();
     std::string line = "vane: lost the connection to the display ";
     line += DisplayString(display);
     line += '\n';

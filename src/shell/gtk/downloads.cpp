@@ -5,12 +5,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <utility>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -21,9 +24,6 @@
 
 namespace vane {
 namespace {
-
-// How many numbered names are tried before a download is left where it was written.
-constexpr unsigned maxNameNumber = 9999;
 
 // The staging folder of one download: made with mkdtemp, so it is new and only this process
 // writes into it. The leading dot keeps it out of sight while the download runs.
@@ -117,6 +117,23 @@ void removeStaging(const std::filesystem::path& staging) {
     std::filesystem::remove_all(staging, ignored);
 }
 
+// Calls `see` with the name of every entry of `folder`, in one pass; with none when it cannot be
+// read.
+void readFolder(const std::filesystem::path& folder,
+                const std::function<void(std::string_view)>& see) {
+    DIR* entries = opendir(folder.c_str());
+    if (entries == nullptr) return;
+    while (const dirent* entry = readdir(entries)) see(entry->d_name);
+    closedir(entries);
+}
+
+// Every Downloads of the process, for removeDownloadStaging. The shell runs downloads on the
+// main thread only.
+std::vector<const Downloads*>& everyDownloads() {
+    static std::vector<const Downloads*> all;
+    return all;
+}
+
 }  // namespace
 
 std::filesystem::path downloadFolder() {
@@ -142,39 +159,46 @@ struct Downloads::Download {
     bool failed = false;
 
     // Moves the finished file from the staging folder to the first free name in the folder;
-    // removes it instead when it is not complete.
+    // removes it instead when it is not complete, or when it cannot be moved (one line says so).
+    // Then removes the staging folder: no finished download stays hidden.
     void place() const {
         const std::filesystem::path written = staging / name;
-        if (!complete(download.get(), written)) {
-            removeStaging(staging);
+        if (complete(download.get(), written)) moveOut(written);
+        removeStaging(staging);
+    }
+
+    void moveOut(const std::filesystem::path& written) const {
+        const std::string folderText = folder.string();
+        const DownloadNumbering::Placement placement = owner.numbering_.place(
+            folderText, name,
+            [&](unsigned number) {
+                return moveWithoutReplacing(written, folder / numberedDownloadName(name, number));
+            },
+            [&](const std::function<void(std::string_view)>& see) { readFolder(folder, see); });
+        switch (placement.kind) {
+        case DownloadNumbering::Placement::Kind::moved: return;
+        case DownloadNumbering::Placement::Kind::noFreeName:
+            report(Problem::namesTaken, "a finished download is removed: every name for \"" + name +
+                                            "\" in \"" + folderText + "\" is taken");
+            return;
+        case DownloadNumbering::Placement::Kind::failed:
+            reportProblem(Problem::notMoved,
+                          "a finished download is removed: it cannot be moved to \"" +
+                              (folder / numberedDownloadName(name, placement.number)).string() +
+                              "\"",
+                          placement.error);
             return;
         }
-        for (unsigned number = 0; number <= maxNameNumber; ++number) {
-            const std::filesystem::path target = folder / numberedDownloadName(name, number);
-            const int error = moveWithoutReplacing(written, target);
-            if (error == 0) {
-                removeStaging(staging);
-                return;
-            }
-            if (error != EEXIST) {
-                reportProblem(Problem::notMoved,
-                              "a finished download stays in \"" + written.string() +
-                                  "\": it cannot be moved to \"" + target.string() + "\"",
-                              error);
-                return;
-            }
-        }
-        reportProblem(
-            Problem::namesTaken,
-            "a finished download stays in \"" + written.string() + "\": every name for it is taken",
-            EEXIST);
     }
 };
 
 Downloads::Downloads(WebKitWebContext* context)
-    : startedConnection_(context, "download-started", G_CALLBACK(&Downloads::started), this) {}
+    : startedConnection_(context, "download-started", G_CALLBACK(&Downloads::started), this) {
+    everyDownloads().push_back(this);
+}
 
 Downloads::~Downloads() {
+    std::erase(everyDownloads(), this);
     startedConnection_.disconnect();
     for (const std::unique_ptr<Download>& entry : running_) {
         entry->decideConnection.disconnect();
@@ -183,6 +207,14 @@ Downloads::~Downloads() {
         entry->dataConnection.disconnect();
         webkit_download_cancel(entry->download.get());
         removeStaging(entry->staging);
+    }
+}
+
+void removeDownloadStaging() {
+    for (const Downloads* downloads : everyDownloads()) {
+        for (const std::unique_ptr<Downloads::Download>& entry : downloads->running_) {
+            removeStaging(entry->staging);
+        }
     }
 }
 

@@ -12,6 +12,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include "shell/core/download_names.hpp"
 #include "shell/gtk/gobject_ptr.hpp"
 
 namespace vane {
@@ -19,6 +20,10 @@ namespace vane {
 // The user's download folder: the XDG download directory when one is configured (also when it
 // is the home folder: that is the user's choice), else "~/Downloads". Not created here.
 std::filesystem::path downloadFolder();
+
+// Removes the staging folders of the downloads still running, and what they hold, for a process
+// that ends now without its destructors (the display gone). Call on the main thread.
+void removeDownloadStaging();
 
 class Downloads {
 public:
@@ -30,6 +35,7 @@ public:
     ~Downloads();
 
 private:
+    friend void removeDownloadStaging();
     struct Download;
 
     static void started(WebKitWebContext* context, WebKitDownload* download, gpointer self);
@@ -40,6 +46,7 @@ private:
 
     SignalConnection startedConnection_;
     std::list<std::unique_ptr<Download>> running_;
+    DownloadNumbering numbering_;
     // What the downloads have received since the free space was last looked at, and after how
     // much to look again.
     std::uint64_t receivedSinceCheck_ = 0;
