@@ -27,6 +27,7 @@ import json
 import os
 import threading
 import time
+from statistics import median
 
 import rig
 from rig import CLOSE, PAGE_HEAD, kib_field, pids_below, ratio
@@ -87,10 +88,7 @@ SIZES = {"kib": KiB, "mib": MiB}
 
 def cpu_seconds(pid):
     """User and system time of the process so far (all its threads), in seconds."""
-    with open(f"/proc/{pid}/stat", "rb") as f:
-        stat = f.read()
-    # The command name may hold spaces and parentheses: the fields follow the last ")".
-    fields = stat[stat.rindex(b")") + 2:].split()
+    fields = rig.stat_fields(pid)
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
@@ -222,12 +220,6 @@ def main():
             json.dump({"machine": host, "seconds": args.seconds, "burst": args.burst,
                        "rates": rates, "rounds": args.rounds, "runs": runs}, f, indent=2)
     return 0
-
-
-def median(values):
-    values = sorted(values)
-    middle = len(values) // 2
-    return values[middle] if len(values) % 2 else (values[middle - 1] + values[middle]) / 2
 
 
 def show(args, name, rate, rounds):

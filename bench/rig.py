@@ -60,6 +60,14 @@ def run_main(main, name, errors=(RuntimeError,)):
         sys.exit(1)
 
 
+def stat_fields(pid):
+    """The fields of /proc/<pid>/stat after the command name, from the state on (field 3)."""
+    with open(f"/proc/{pid}/stat", "rb") as f:
+        stat = f.read()
+    # The command name may hold spaces and parentheses: the fields follow the last ")".
+    return stat[stat.rindex(b")") + 2:].split()
+
+
 def pids_below(root):
     """The process `root` and every process below it, from the parent links in /proc."""
     children = {}
@@ -67,10 +75,7 @@ def pids_below(root):
         if not name.isdigit():
             continue
         with contextlib.suppress(OSError):
-            with open(f"/proc/{name}/stat", "rb") as f:
-                stat = f.read()
-            # The command name may hold spaces and parentheses: the fields follow the last ")".
-            ppid = int(stat[stat.rindex(b")") + 2:].split()[1])
+            ppid = int(stat_fields(name)[1])
             children.setdefault(ppid, []).append(int(name))
     found, queue = [], [root]
     while queue:

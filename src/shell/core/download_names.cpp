@@ -106,9 +106,9 @@ DownloadNumbering::Placement DownloadNumbering::place(std::string_view folder,
         if (next_.size() >= maxRemembered) next_.clear();
         found = next_.emplace(std::move(key), Next{}).first;
     }
-    // A name met for the first time is tried as it is, and the folder read once it is taken.
-    unsigned tries = found->second.number == 0 && found->second.taken.empty() ? 1 : numbersTried;
     Next& next = found->second;
+    // A name met for the first time is tried as it is, and the folder read once it is taken.
+    unsigned tries = next.number == 0 && next.taken.empty() ? 1 : numbersTried;
     const auto known = [&](unsigned number) { return !next.taken.empty() && next.taken[number]; };
     for (;;) {
         while (next.number <= maxDownloadNameNumber && known(next.number)) ++next.number;
