@@ -62,6 +62,14 @@ std::string safeDownloadName(std::string_view suggested) {
     return shortened(std::move(name));
 }
 
+DownloadPlan planDownload(const char* configuredFolder, const char* home, const char* suggested) {
+    std::filesystem::path folder =
+        configuredFolder != nullptr ? configuredFolder : std::filesystem::path(home) / "Downloads";
+    std::string staging = (folder / ".vane-download-XXXXXX").string();
+    return {std::move(folder), std::move(staging),
+            safeDownloadName(suggested != nullptr ? suggested : "")};
+}
+
 std::string numberedDownloadName(std::string_view name, unsigned number) {
     if (number == 0) return std::string(name);
     const std::string suffix = " (" + std::to_string(number) + ")";
@@ -97,16 +105,9 @@ std::optional<unsigned> downloadNameNumber(std::string_view name, std::string_vi
 DownloadNumbering::Placement DownloadNumbering::place(std::string_view folder,
                                                       std::string_view name, const Move& move,
                                                       const Read& read) {
-    std::string key;
-    key.reserve(folder.size() + 1 + name.size());
-    key.append(folder).push_back('\0');
-    key.append(name);
-    auto found = next_.find(key);
-    if (found == next_.end()) {
-        if (next_.size() >= maxRemembered) next_.clear();
-        found = next_.emplace(std::move(key), Next{}).first;
-    }
-    Next& next = found->second;
+    const std::string key = std::string(folder) + '\0' + std::string(name);
+    if (next_.size() >= maxRemembered && !next_.contains(key)) next_.clear();
+    Next& next = next_[key];
     // A name met for the first time is tried as it is, and the folder read once it is taken.
     unsigned tries = next.number == 0 && next.taken.empty() ? 1 : numbersTried;
     const auto known = [&](unsigned number) { return !next.taken.empty() && next.taken[number]; };

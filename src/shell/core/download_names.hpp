@@ -1,7 +1,9 @@
 #pragma once
-// The names under which downloads are kept in the user's download folder. GTK-free.
+// Where downloads are kept in the user's download folder, and under which names. GTK-free and
+// without file system calls: the GTK side makes the folders and moves the files.
 
 #include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -28,6 +30,23 @@ inline constexpr unsigned maxDownloadNameNumber = 9999;
 // `maxDownloadNameBytes` (the extension kept, UTF-8 sequences never cut). `fallbackDownloadName`
 // when nothing is left.
 std::string safeDownloadName(std::string_view suggested);
+
+// Where one download goes.
+struct DownloadPlan {
+    // The user's download folder, made if missing: the XDG download directory when one is
+    // configured (also when it is the home folder: that is the user's choice), else
+    // "~/Downloads".
+    std::filesystem::path folder;
+    // The mkdtemp template of the download's staging folder in `folder`: new, so only this
+    // process writes into it; the leading dot keeps it out of sight while the download runs.
+    std::string staging;
+    // The safe name that it is written under in the staging folder, and kept under.
+    std::string name;
+};
+
+// The plan for a download that the engine suggests `suggested` for (null: no name), given the
+// configured download directory (null: none) and the home folder.
+DownloadPlan planDownload(const char* configuredFolder, const char* home, const char* suggested);
 
 // The name of the `number`th other file of that name: " (number)" before the extension
 // ("notes.txt", 1 -> "notes (1).txt"), or at the end of a name without one ("notes",

@@ -25,10 +25,6 @@
 namespace vane {
 namespace {
 
-// The staging folder of one download: made with mkdtemp, so it is new and only this process
-// writes into it. The leading dot keeps it out of sight while the download runs.
-constexpr const char* stagingTemplate = ".vane-download-XXXXXX";
-
 // What the downloads report on standard error. Each is written once per run at most, whatever
 // a page starts: a page may start downloads without end.
 enum class Problem : std::size_t {
@@ -41,33 +37,23 @@ enum class Problem : std::size_t {
     count
 };
 
-// Whether `problem` is to be written now: the first time only. The shell runs downloads on
-// the main thread only.
-bool firstReport(Problem problem) {
+// Writes `line`, with the errno value `code` when there is one, the first time that `problem`
+// is met only. The shell runs downloads on the main thread only.
+void report(Problem problem, const std::string& line, std::optional<int> code = std::nullopt) {
     static std::array<bool, static_cast<std::size_t>(Problem::count)> reported{};
-    bool& done = reported[static_cast<std::size_t>(problem)];
-    return !std::exchange(done, true);
+    if (std::exchange(reported[static_cast<std::size_t>(problem)], true)) return;
+    const std::string error = code ? ": " + quorvane::runtime::OsError{*code}.debugForm() : "";
+    std::fprintf(stderr, "vane: %s%s (reported once)\n", line.c_str(), error.c_str());
 }
 
-void report(Problem problem, const std::string& line) {
-    if (!firstReport(problem)) return;
-    std::fprintf(stderr, "vane: %s (reported once)\n", line.c_str());
-}
-
-void reportProblem(Problem problem, const std::string& what, int code) {
-    if (!firstReport(problem)) return;
-    std::fprintf(stderr, "vane: %s: %s (reported once)\n", what.c_str(),
-                 quorvane::runtime::OsError{code}.debugForm().c_str());
-}
-
-// Whether the file system of `folder` still has the downloads' reserve free, and after how many
-// received bytes to look again; reports once when it has not, or when that cannot be told (then
-// downloads do not go on either).
-std::optional<std::uint64_t> lookAtSpace(const std::filesystem::path& folder) {
+// After how many received bytes to look at the free space of `folder` again, or nothing when its
+// file system has not the downloads' reserve free, or when that cannot be told (then downloads
+// do not go on either; reported once).
+std::optional<std::uint64_t> bytesToNextSpaceCheck(const std::filesystem::path& folder) {
     struct statvfs space {};
     if (statvfs(folder.c_str(), &space) != 0) {
         const int error = errno;
-        reportProblem(
+        report(
             Problem::spaceUnknown,
             "downloads are cancelled: the free space in \"" + folder.string() + "\" cannot be told",
             error);
@@ -96,7 +82,7 @@ int moveWithoutReplacing(const std::filesystem::path& from, const std::filesyste
 // Whether the file written for `download` holds as many bytes as its answer announced. The
 // engine reports a download whose connection ended early as finished, with what it got. An
 // answer with a content coding is not checked: its length counts the coded bytes.
-bool complete(WebKitDownload* download, const std::filesystem::path& written) {
+bool wasWrittenWhole(WebKitDownload* download, const std::filesystem::path& written) {
     WebKitURIResponse* response = webkit_download_get_response(download);
     if (response == nullptr) return true;
     const guint64 announced = webkit_uri_response_get_content_length(response);
@@ -136,38 +122,58 @@ std::vector<const Downloads*>& everyDownloads() {
 
 }  // namespace
 
-std::filesystem::path downloadFolder() {
-    if (const gchar* configured = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD)) {
-        return configured;
-    }
-    return std::filesystem::path(g_get_home_dir()) / "Downloads";
-}
-
 struct Downloads::Download {
     Download(Downloads& owner_, WebKitDownload* download_)
         : owner(owner_), download(GObjectPtr<WebKitDownload>::borrow(download_)) {}
 
     Downloads& owner;
     GObjectPtr<WebKitDownload> download;
-    SignalConnection decideConnection;
-    SignalConnection failedConnection;
-    SignalConnection finishedConnection;
-    SignalConnection dataConnection;
+    // To decide-destination, failed, finished and received-data.
+    std::array<SignalConnection, 4> connections;
     std::filesystem::path folder;
     std::filesystem::path staging;
     std::string name;
     bool failed = false;
 
+    // Makes what `plan` names: the download folder, when its file system has the reserve free,
+    // and the staging folder in it. False, with a line, when one of them cannot be had.
+    bool stage(DownloadPlan& plan) {
+        folder = std::move(plan.folder);
+        if (g_mkdir_with_parents(folder.c_str(), 0700) != 0) {
+            const int error = errno;
+            report(Problem::folderNotMade,
+                   "a download is cancelled: the download folder \"" + folder.string() +
+                       "\" cannot be made",
+                   error);
+            return false;
+        }
+        const std::optional<std::uint64_t> checkAfter = bytesToNextSpaceCheck(folder);
+        if (!checkAfter) return false;
+        owner.receivedSinceCheck_ = 0;
+        owner.checkAfter_ = *checkAfter;
+        if (g_mkdtemp_full(plan.staging.data(), 0700) == nullptr) {
+            const int error = errno;
+            report(Problem::stagingNotMade,
+                   "a download is cancelled: no staging folder can be made in \"" +
+                       folder.string() + "\"",
+                   error);
+            return false;
+        }
+        staging = std::move(plan.staging);
+        name = std::move(plan.name);
+        return true;
+    }
+
     // Moves the finished file from the staging folder to the first free name in the folder;
     // removes it instead when it is not complete, or when it cannot be moved (one line says so).
     // Then removes the staging folder: no finished download stays hidden.
-    void place() const {
+    void place() {
         const std::filesystem::path written = staging / name;
-        if (complete(download.get(), written)) moveOut(written);
+        if (wasWrittenWhole(download.get(), written)) moveOut(written);
         removeStaging(staging);
     }
 
-    void moveOut(const std::filesystem::path& written) const {
+    void moveOut(const std::filesystem::path& written) {
         const std::string folderText = folder.string();
         const DownloadNumbering::Placement placement = owner.numbering_.place(
             folderText, name,
@@ -182,11 +188,10 @@ struct Downloads::Download {
                                             "\" in \"" + folderText + "\" is taken");
             return;
         case DownloadNumbering::Placement::Kind::failed:
-            reportProblem(Problem::notMoved,
-                          "a finished download is removed: it cannot be moved to \"" +
-                              (folder / numberedDownloadName(name, placement.number)).string() +
-                              "\"",
-                          placement.error);
+            report(Problem::notMoved,
+                   "a finished download is removed: it cannot be moved to \"" +
+                       (folder / numberedDownloadName(name, placement.number)).string() + "\"",
+                   placement.error);
             return;
         }
     }
@@ -201,10 +206,7 @@ Downloads::~Downloads() {
     std::erase(everyDownloads(), this);
     startedConnection_.disconnect();
     for (const std::unique_ptr<Download>& entry : running_) {
-        entry->decideConnection.disconnect();
-        entry->failedConnection.disconnect();
-        entry->finishedConnection.disconnect();
-        entry->dataConnection.disconnect();
+        for (SignalConnection& connection : entry->connections) connection.disconnect();
         webkit_download_cancel(entry->download.get());
         removeStaging(entry->staging);
     }
@@ -222,14 +224,11 @@ void Downloads::started(WebKitWebContext*, WebKitDownload* download, gpointer se
     auto& owner = *static_cast<Downloads*>(self);
     auto entry = std::make_unique<Download>(owner, download);
     Download* raw = entry.get();
-    raw->decideConnection = SignalConnection(download, "decide-destination",
-                                             G_CALLBACK(&Downloads::decideDestination), raw);
-    raw->failedConnection =
-        SignalConnection(download, "failed", G_CALLBACK(&Downloads::failed), raw);
-    raw->finishedConnection =
-        SignalConnection(download, "finished", G_CALLBACK(&Downloads::finished), raw);
-    raw->dataConnection =
-        SignalConnection(download, "received-data", G_CALLBACK(&Downloads::receivedData), raw);
+    raw->connections = {
+        SignalConnection(download, "decide-destination", G_CALLBACK(&decideDestination), raw),
+        SignalConnection(download, "failed", G_CALLBACK(&failed), raw),
+        SignalConnection(download, "finished", G_CALLBACK(&finished), raw),
+        SignalConnection(download, "received-data", G_CALLBACK(&receivedData), raw)};
     owner.running_.push_back(std::move(entry));
 }
 
@@ -237,35 +236,12 @@ void Downloads::started(WebKitWebContext*, WebKitDownload* download, gpointer se
 // is, in the download folder or the home folder) never applies.
 gboolean Downloads::decideDestination(WebKitDownload* download, gchar* suggested, gpointer entry) {
     auto& self = *static_cast<Download*>(entry);
-    self.folder = downloadFolder();
-    if (g_mkdir_with_parents(self.folder.c_str(), 0700) != 0) {
-        const int error = errno;
-        reportProblem(Problem::folderNotMade,
-                      "a download is cancelled: the download folder \"" + self.folder.string() +
-                          "\" cannot be made",
-                      error);
+    DownloadPlan plan = planDownload(g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD),
+                                     g_get_home_dir(), suggested);
+    if (!self.stage(plan)) {
         webkit_download_cancel(download);
         return TRUE;
     }
-    const std::optional<std::uint64_t> checkAfter = lookAtSpace(self.folder);
-    if (!checkAfter) {
-        webkit_download_cancel(download);
-        return TRUE;
-    }
-    self.owner.receivedSinceCheck_ = 0;
-    self.owner.checkAfter_ = *checkAfter;
-    std::string staging = (self.folder / stagingTemplate).string();
-    if (g_mkdtemp_full(staging.data(), 0700) == nullptr) {
-        const int error = errno;
-        reportProblem(Problem::stagingNotMade,
-                      "a download is cancelled: no staging folder can be made in \"" +
-                          self.folder.string() + "\"",
-                      error);
-        webkit_download_cancel(download);
-        return TRUE;
-    }
-    self.staging = staging;
-    self.name = safeDownloadName(suggested != nullptr ? suggested : "");
     GFreeText uri(g_filename_to_uri((self.staging / self.name).c_str(), nullptr, nullptr));
     // The staging folder is new, so nothing there is ever to be replaced.
     webkit_download_set_allow_overwrite(download, FALSE);
@@ -282,7 +258,7 @@ void Downloads::receivedData(WebKitDownload*, guint64 length, gpointer entry) {
     owner.receivedSinceCheck_ += length;
     if (owner.receivedSinceCheck_ < owner.checkAfter_) return;
     owner.receivedSinceCheck_ = 0;
-    const std::optional<std::uint64_t> checkAfter = lookAtSpace(self.folder);
+    const std::optional<std::uint64_t> checkAfter = bytesToNextSpaceCheck(self.folder);
     if (checkAfter) {
         owner.checkAfter_ = *checkAfter;
         return;

@@ -6,7 +6,6 @@
 // system of the download folder has less than a reserve free (see download_space.hpp).
 
 #include <cstdint>
-#include <filesystem>
 #include <list>
 #include <memory>
 
@@ -16,10 +15,6 @@
 #include "shell/gtk/gobject_ptr.hpp"
 
 namespace vane {
-
-// The user's download folder: the XDG download directory when one is configured (also when it
-// is the home folder: that is the user's choice), else "~/Downloads". Not created here.
-std::filesystem::path downloadFolder();
 
 // Removes the staging folders of the downloads still running, and what they hold, for a process
 // that ends now without its destructors (the display gone). Call on the main thread.

@@ -68,6 +68,44 @@ TEST(DownloadNames, LongNamesAreShortenedKeepingTheExtensionAndWholeCharacters) 
     EXPECT_LE(safeDownloadName(accents + accents).size(), maxDownloadNameBytes);
 }
 
+TEST(DownloadPlan, FolderStagingAndNameFollowFromTheEnvironmentAndTheSuggestedName) {
+    struct Case {
+        const char* configured;
+        const char* home;
+        const char* suggested;
+        std::string_view folder;
+        std::string_view staging;
+        std::string_view name;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"/data/dl", "/home/u", "notes.txt", "/data/dl", "/data/dl/.vane-download-XXXXXX",
+              "notes.txt"},
+             {nullptr, "/home/u", "notes.txt", "/home/u/Downloads",
+              "/home/u/Downloads/.vane-download-XXXXXX", "notes.txt"},
+             {nullptr, "/home/u/", "notes.txt", "/home/u/Downloads",
+              "/home/u/Downloads/.vane-download-XXXXXX", "notes.txt"},
+             // A configured folder that is the home folder is the user's choice.
+             {"/home/u", "/home/u", "notes.txt", "/home/u", "/home/u/.vane-download-XXXXXX",
+              "notes.txt"},
+             {"/data/dl/", "/home/u", "notes.txt", "/data/dl/", "/data/dl/.vane-download-XXXXXX",
+              "notes.txt"},
+             // The name is the safe one: the staging folder and the name never leave the folder.
+             {"/data/dl", "/home/u", "../../.bashrc", "/data/dl", "/data/dl/.vane-download-XXXXXX",
+              "bashrc"},
+             {"/data/dl", "/home/u", ".vane-download-XXXXXX/../x", "/data/dl",
+              "/data/dl/.vane-download-XXXXXX", "x"},
+             {"/data/dl", "/home/u", "", "/data/dl", "/data/dl/.vane-download-XXXXXX", "download"},
+             {"/data/dl", "/home/u", nullptr, "/data/dl", "/data/dl/.vane-download-XXXXXX",
+              "download"},
+         }) {
+        const DownloadPlan plan = planDownload(c.configured, c.home, c.suggested);
+        const std::string_view configured = c.configured != nullptr ? c.configured : "(none)";
+        EXPECT_EQ(plan.folder.string(), c.folder) << configured << " " << c.home;
+        EXPECT_EQ(plan.staging, c.staging) << configured << " " << c.home;
+        EXPECT_EQ(plan.name, c.name) << (c.suggested != nullptr ? c.suggested : "(none)");
+    }
+}
+
 TEST(DownloadNames, NumbersGoBeforeTheExtension) {
     struct Case {
         std::string_view name;
