@@ -153,8 +153,7 @@ std::string commandIn(const vane::Decision& decision) {
 // Local: "vane://localhost" in any case, then the end or "/", "?" or "#" (no user part, no port),
 // whatever the rest holds.
 PageOrigin::Kind expectedOrigin(std::string_view url) {
-    std::string lower(url.substr(0, 17));
-    for (char& c : lower) c = quorvane::asciiLower(c);
+    const std::string lower = quorvane::asciiLowered(url.substr(0, 17));
     const bool local =
         lower.starts_with("vane://localhost") &&
         (lower.size() == 16 || std::string_view("/?#").find(lower[16]) != std::string_view::npos);

@@ -20,7 +20,7 @@
 
 #include "base/hex.hpp"
 #include "base/utf8.hpp"
-#include "tools/perfect_hash_builder.hpp"
+#include "perfect_hash_builder.hpp"
 
 namespace fs = std::filesystem;
 

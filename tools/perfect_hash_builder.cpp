@@ -1,4 +1,4 @@
-#include "tools/perfect_hash_builder.hpp"
+#include "perfect_hash_builder.hpp"
 
 #include <algorithm>
 #include <limits>

@@ -2,6 +2,7 @@
 // Byte-wise ASCII helpers for texts whose other bytes pass through unchanged.
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace quorvane {
@@ -9,6 +10,13 @@ namespace quorvane {
 // `c` with an ASCII capital letter made small.
 constexpr char asciiLower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// `text` with its ASCII capital letters made small.
+inline std::string asciiLowered(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) c = asciiLower(c);
+    return lower;
 }
 
 // Whether `text` is `lower` (which has no capital letters) but for the case of ASCII letters.

@@ -2,8 +2,6 @@
 
 #include <uriparser/Uri.h>
 
-#include <algorithm>
-
 #include "base/ascii.hpp"
 #include "base/debug_text.hpp"
 
@@ -13,11 +11,6 @@ namespace {
 std::string rangeText(const UriTextRangeA& range) {
     if (range.first == nullptr) return {};
     return std::string(range.first, range.afterLast);
-}
-
-std::string lowerCase(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), asciiLower);
-    return text;
 }
 
 // Frees what uriparser allocated for a successful parse.
@@ -73,37 +66,25 @@ UrlParseResult parseUrl(std::string_view text) {
 
     Url url;
     url.text = std::string(text);
-    url.scheme = lowerCase(rangeText(uri->scheme));
+    url.scheme = asciiLowered(rangeText(uri->scheme));
     url.userInfo = rangeText(uri->userInfo);
-    url.host = lowerCase(rangeText(uri->hostText));
+    url.host = asciiLowered(rangeText(uri->hostText));
     if (uri->hostData.ip6 != nullptr || uri->hostData.ipFuture.first != nullptr) {
         url.host = '[' + url.host + ']';
     }
 
-    // The text is a valid URI reference here, so the authority holds none of "/?#" and the path
-    // none of "?#": the parts can be cut at those bytes.
-    std::size_t pathStart = url.scheme.size() + 1;
-    const bool hasAuthority = text.substr(pathStart, 2) == "//";
-    if (hasAuthority) {
-        pathStart = std::min(text.find_first_of("/?#", pathStart + 2), text.size());
+    // The path is joined from its segments: the range of an empty segment (or host) may lie
+    // outside the text. With an authority, or written so, it starts with "/" ("https://host"
+    // has the path "/").
+    const bool hasAuthority = uri->hostText.first != nullptr;
+    if (hasAuthority || uri->absolutePath) url.path += '/';
+    for (const UriPathSegmentA* segment = uri->pathHead; segment != nullptr;
+         segment = segment->next) {
+        if (segment != uri->pathHead) url.path += '/';
+        url.path += rangeText(segment->text);
     }
-    const std::size_t pathEnd = std::min(text.find_first_of("?#", pathStart), text.size());
-    url.path = std::string(text.substr(pathStart, pathEnd - pathStart));
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-    // g++ 12 at -O3 sees an overlapping copy inside std::string's assign that cannot happen.
-#pragma GCC diagnostic ignored "-Wrestrict"
-#endif
-    if (hasAuthority && url.path.empty()) url.path = "/";
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
-    const std::size_t hash = text.find('#', pathEnd);
-    if (pathEnd < text.size() && text[pathEnd] == '?') {
-        const std::size_t queryEnd = std::min(hash, text.size());
-        url.query = std::string(text.substr(pathEnd + 1, queryEnd - pathEnd - 1));
-    }
-    if (hash != std::string_view::npos) url.fragment = std::string(text.substr(hash + 1));
+    if (uri->query.first != nullptr) url.query = rangeText(uri->query);
+    if (uri->fragment.first != nullptr) url.fragment = rangeText(uri->fragment);
 
     if (uri->portText.first != nullptr && uri->portText.first != uri->portText.afterLast) {
         // uriparser accepts any run of digits as a port.

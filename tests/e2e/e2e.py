@@ -10,6 +10,7 @@ import re
 import resource
 import shutil
 import signal
+import subprocess
 import tempfile
 import threading
 import time
@@ -562,6 +563,30 @@ def scenario_profile_unwritable(config):
             check_one_report(client.stderr(), "main", SETUP_FAILED)
 
 
+def scenario_installed_client(config):
+    """`cmake --install` of the build into a prefix of its own puts the client there alone, in
+    bin/ (the build's CMAKE_INSTALL_BINDIR), and it runs from there: it opens the display and
+    builds its context from what is compiled into it. Its profile's data folder cannot be made,
+    so it stops at its set-up, status 101, before it would load the panel's address (not on
+    127.0.0.1)."""
+    with Session(config, "installed-client") as s:
+        prefix = os.path.join(s.root, "prefix")
+        subprocess.run([config["cmake"], "--install", config["build_dir"], "--prefix", prefix],
+                       check=True, stdout=subprocess.DEVNULL)
+        client_path = os.path.join(config["install_bindir"], "quorvane-desktop")
+        installed = [os.path.relpath(os.path.join(folder, name), prefix)
+                     for folder, _, names in os.walk(prefix) for name in names]
+        check_equal(installed, [client_path], "what the install put in the prefix")
+        s.start_x()
+        blocker = os.path.join(s.root, "not-a-folder")
+        with open(blocker, "w", encoding="utf-8") as f:
+            f.write("a file where a folder should be\n")
+        client = s.launch(os.path.join(prefix, client_path),
+                          env=s.environment(XDG_DATA_HOME=blocker))
+        check_equal(client.wait(30), 101, "exit status")
+        check_one_report(client.stderr(), "main", SETUP_FAILED)
+
+
 
 def scenario_profile_private(config):
     """Folders of the browsing profile that exist already: the user's own are made private
@@ -631,6 +656,7 @@ SCENARIOS = {
     "thread-refused": scenario_thread_refused,
     "profile-unwritable": scenario_profile_unwritable,
     "profile-private": scenario_profile_private,
+    "installed-client": scenario_installed_client,
 }
 
 

@@ -40,8 +40,11 @@ def layer_of(relative: str) -> str | None:
     return None if folder == "src" and direct != "src" else folder
 
 
-def included_layer(name: str) -> str | None:
-    """The layer whose folder an include names, by the longest match ("shell/core/x.hpp")."""
+def included_layer(name: str, root: pathlib.Path) -> str | None:
+    """The layer whose folder an include names, by the longest match ("shell/core/x.hpp"). The
+    generators' headers are named alone ("perfect_hash_builder.hpp"): tools/ is their folder."""
+    if "/" not in name and (root / "tools" / name).is_file():
+        return "tools"
     best = None
     for path, prefix in INCLUDE_NAME.items():
         if prefix != "src" and name.startswith(prefix + "/"):
@@ -72,7 +75,7 @@ def check(root: pathlib.Path) -> list[str]:
                 if PLATFORM_HEADER.match(name) and layer != "src/shell/gtk":
                     faults.append(f"{where}: only src/shell/gtk includes GTK, GLib or WebKit")
                 continue
-            target = included_layer(name)
+            target = included_layer(name, root)
             if target is None:
                 faults.append(f"{where}: the include does not name a layer's folder")
             elif INCLUDE_NAME[target] != own and INCLUDE_NAME[target] not in allowed:
@@ -92,12 +95,15 @@ def self_test() -> int:
         "src/shell/gtk/x.cpp": '#include "d.hpp"\n',
         "src/main.cpp": '#include "shell/gtk/w.hpp"\n',
         "src/extra/e.cpp": "",
-        "tools/t.cpp": '#include "tools/t.hpp"\n#include "runtime/r.hpp"\n',
+        "src/access/p.hpp": '#include "t.hpp"\n',
+        "tools/t.hpp": "",
+        "tools/t.cpp": '#include "t.hpp"\n#include "runtime/r.hpp"\n',
     }
     expected = [
         'src/base/b.hpp:1: #include "context/app.hpp": base may not include context',
         "src/context/app.hpp:2: #include \"shell/core/d.hpp\": context may not include shell/core",
         "src/extra/e.cpp: in no layer; add its folder to the table",
+        'src/access/p.hpp:1: #include "t.hpp": access may not include tools',
         'src/runtime/r.cpp:2: #include "access/p.hpp": runtime may not include access',
         "src/shell/core/d.hpp:2: #include <glib.h>: only src/shell/gtk includes GTK, GLib or WebKit",
         'src/shell/gtk/x.cpp:1: #include "d.hpp": the include does not name a layer\'s folder',

@@ -110,8 +110,7 @@ std::string_view contentTypeFor(std::string_view key) {
     const std::string_view name = slash == std::string_view::npos ? key : key.substr(slash + 1);
     const std::size_t dot = name.find_last_of('.');
     if (dot != std::string_view::npos && dot > 0) {
-        std::string extension(name.substr(dot));
-        for (char& c : extension) c = quorvane::asciiLower(c);
+        const std::string extension = quorvane::asciiLowered(name.substr(dot));
         for (const auto& [suffix, type] : types) {
             if (extension == suffix) return type;
         }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/perfect_hash_builder.hpp"
+#include "perfect_hash_builder.hpp"
 
 namespace quorvane {
 namespace {
