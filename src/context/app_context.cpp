@@ -55,7 +55,14 @@ PackagingSettings packagingSettings() {
 
 }  // namespace
 
-AppContext buildAppContext(const ContextConstants& constants, AssetTable table) {
+std::variant<AppContext, LocatedError> buildAppContext(const ContextConstants& constants,
+                                                       AssetTable table) {
+    // The constants that must parse, in this order.
+    auto panelUrl = parseUrl(constants.panelUrl);
+    if (auto failure = failureOf(panelUrl)) return *std::move(failure);
+    auto version = parseSemanticVersion(constants.versionText);
+    if (auto failure = failureOf(version)) return *std::move(failure);
+
     // Identity.
     std::string displayName(productName);
     std::string versionText(constants.versionText);
@@ -64,7 +71,7 @@ AppContext buildAppContext(const ContextConstants& constants, AssetTable table) 
     // The window list: the window "main" on the panel's address.
     std::vector<WindowSettings> windows;
     windows.reserve(1);
-    windows.push_back(mainWindow(WindowUrl::fromAbsolute(unwrap(parseUrl(constants.panelUrl)))));
+    windows.push_back(mainWindow(WindowUrl::fromAbsolute(std::get<Url>(std::move(panelUrl)))));
 
     AppSettings settings{
         .displayName = std::move(displayName),
@@ -84,7 +91,7 @@ AppContext buildAppContext(const ContextConstants& constants, AssetTable table) 
 
     ProductInfo productInfo{
         .name = std::string(productName),
-        .version = unwrap(parseSemanticVersion(constants.versionText)),
+        .version = std::get<SemanticVersion>(std::move(version)),
         .authors = productAuthors,
         .description = productDescription,
         .packageName = productPackageName,

@@ -1,9 +1,9 @@
 #pragma once
 // The failure of a context build: a constant that does not parse.
 
+#include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <variant>
 
 #include "base/located_error.hpp"
@@ -14,21 +14,14 @@ namespace quorvane {
 // The runtime's message for an unexpected error value; the error's debug form follows it.
 inline constexpr std::string_view unexpectedErrorMessage = "called unwrap on an error value: ";
 
-// Raised where an unwrap meets an error; its location is the unwrap's.
-class ContextBuildError : public LocatedError {
-public:
-    using LocatedError::LocatedError;
-};
-
-// The value of `result`, or a ContextBuildError that carries the error's debug form and the
-// place of the call.
+// The build's failure when `result` holds an error: the message above with the error's debug
+// form, at the place of the call. Nothing when it holds a value.
 template <class Value, class Error>
-Value unwrap(std::variant<Value, Error>&& result,
-             const SourceLocation& location = SourceLocation::current()) {
-    if (const auto* error = std::get_if<Error>(&result)) {
-        throw ContextBuildError(std::string(unexpectedErrorMessage) + error->debugForm(), location);
-    }
-    return std::get<Value>(std::move(result));
+std::optional<LocatedError> failureOf(const std::variant<Value, Error>& result,
+                                      SourceLocation location = SourceLocation::current()) {
+    const auto* error = std::get_if<Error>(&result);
+    if (error == nullptr) return std::nullopt;
+    return LocatedError{std::string(unexpectedErrorMessage) + error->debugForm(), location};
 }
 
 }  // namespace quorvane

@@ -11,6 +11,8 @@
 
 #include <pthread.h>
 
+#include "base/located_error.hpp"
+#include "runtime/failure.hpp"
 #include "runtime/os_error.hpp"
 
 namespace quorvane::runtime {
@@ -31,7 +33,8 @@ public:
     virtual void run() = 0;
 };
 
-// Writes the running thread's failure report for the exception being handled.
+// Writes the running thread's failure report for the exception being handled (one that the
+// standard library or a constructor raised; the program's own code returns its errors).
 void reportCurrentException();
 
 std::variant<pthread_t, OsError> startThread(std::string name, std::size_t stackSize,
@@ -51,7 +54,12 @@ public:
 
     void run() override {
         try {
-            outcome_->value.emplace(function_());
+            auto result = function_();
+            if (const auto* error = std::get_if<LocatedError>(&result)) {
+                writeFailureReport(error->message, error->location);
+            } else {
+                outcome_->value.emplace(std::get<T>(std::move(result)));
+            }
         } catch (...) {
             reportCurrentException();
         }
@@ -83,13 +91,12 @@ private:
     std::shared_ptr<detail::ThreadOutcome<T>> outcome_;
 };
 
-// Starts a thread that runs `function` (which it owns) and keeps its return value for the join.
-// An exception that leaves `function` is the thread's failure: the thread writes its failure
-// report, and the join yields nothing.
-template <class F>
-auto spawn(ThreadConfig config, F function)
-    -> std::variant<JoinHandle<std::invoke_result_t<F&>>, OsError> {
-    using T = std::invoke_result_t<F&>;
+// Starts a thread that runs `function` (which it owns and which returns a std::variant<T,
+// LocatedError>) and keeps the value for the join. An error, or an exception that leaves
+// `function`, is the thread's failure: the thread writes its failure report, at the place that
+// the error names, and the join yields nothing.
+template <class F, class T = std::variant_alternative_t<0, std::invoke_result_t<F&>>>
+auto spawn(ThreadConfig config, F function) -> std::variant<JoinHandle<T>, OsError> {
     auto outcome = std::make_shared<detail::ThreadOutcome<T>>();
     auto body = std::make_unique<detail::ThreadBodyOf<T, F>>(std::move(function), outcome);
     auto started = detail::startThread(std::move(config.name), config.stackSize, std::move(body));
