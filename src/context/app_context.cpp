@@ -19,6 +19,16 @@ constexpr std::uint32_t defaultWindowIconSize = 32;
 
 static_assert(defaultWindowIconRgba.size() == 4ull * defaultWindowIconSize * defaultWindowIconSize);
 
+// The build's failure when the constant's `result` holds an error, at the place of the call;
+// nothing when it holds a value.
+template <class Value, class Error>
+std::optional<LocatedError> failureOf(const std::variant<Value, Error>& result,
+                                      SourceLocation location = SourceLocation::current()) {
+    const auto* error = std::get_if<Error>(&result);
+    if (error == nullptr) return std::nullopt;
+    return LocatedError{"called unwrap on an error value: " + error->debugForm(), location};
+}
+
 // The window "main": the shell's defaults except for address, title, size, minimum size and
 // centring.
 WindowSettings mainWindow(WindowUrl url) {

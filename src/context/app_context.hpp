@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "access/command_authority.hpp"
+#include "base/located_error.hpp"
 #include "context/app_settings.hpp"
 #include "context/asset_table.hpp"
-#include "context/context_error.hpp"
 #include "context/product_info.hpp"
 
 namespace quorvane {

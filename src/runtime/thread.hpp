@@ -41,15 +41,10 @@ std::variant<pthread_t, OsError> startThread(std::string name, std::size_t stack
                                              std::unique_ptr<ThreadBody> body);
 std::optional<OsError> joinThread(pthread_t thread);
 
-template <class T>
-struct ThreadOutcome {
-    std::optional<T> value;
-};
-
 template <class T, class F>
 class ThreadBodyOf final : public ThreadBody {
 public:
-    ThreadBodyOf(F function, std::shared_ptr<ThreadOutcome<T>> outcome)
+    ThreadBodyOf(F function, std::shared_ptr<std::optional<T>> outcome)
         : function_(std::move(function)), outcome_(std::move(outcome)) {}
 
     void run() override {
@@ -58,7 +53,7 @@ public:
             if (const auto* error = std::get_if<LocatedError>(&result)) {
                 writeFailureReport(error->message, error->location);
             } else {
-                outcome_->value.emplace(std::get<T>(std::move(result)));
+                outcome_->emplace(std::get<T>(std::move(result)));
             }
         } catch (...) {
             reportCurrentException();
@@ -67,7 +62,7 @@ public:
 
 private:
     F function_;
-    std::shared_ptr<ThreadOutcome<T>> outcome_;
+    std::shared_ptr<std::optional<T>> outcome_;
 };
 
 }  // namespace detail
@@ -76,19 +71,19 @@ private:
 template <class T>
 class JoinHandle {
 public:
-    JoinHandle(pthread_t thread, std::shared_ptr<detail::ThreadOutcome<T>> outcome)
+    JoinHandle(pthread_t thread, std::shared_ptr<std::optional<T>> outcome)
         : thread_(thread), outcome_(std::move(outcome)) {}
 
     // Waits without a time limit. The result is the thread's return value, or nothing when the
     // thread failed (its failure report is already written); an error when the wait itself fails.
     std::variant<std::optional<T>, OsError> join() && {
         if (std::optional<OsError> error = detail::joinThread(thread_)) return *error;
-        return std::move(outcome_->value);
+        return std::move(*outcome_);
     }
 
 private:
     pthread_t thread_;
-    std::shared_ptr<detail::ThreadOutcome<T>> outcome_;
+    std::shared_ptr<std::optional<T>> outcome_;
 };
 
 // Starts a thread that runs `function` (which it owns and which returns a std::variant<T,
@@ -97,7 +92,7 @@ private:
 // the error names, and the join yields nothing.
 template <class F, class T = std::variant_alternative_t<0, std::invoke_result_t<F&>>>
 auto spawn(ThreadConfig config, F function) -> std::variant<JoinHandle<T>, OsError> {
-    auto outcome = std::make_shared<detail::ThreadOutcome<T>>();
+    auto outcome = std::make_shared<std::optional<T>>();
     auto body = std::make_unique<detail::ThreadBodyOf<T, F>>(std::move(function), outcome);
     auto started = detail::startThread(std::move(config.name), config.stackSize, std::move(body));
     if (OsError* error = std::get_if<OsError>(&started)) return *error;

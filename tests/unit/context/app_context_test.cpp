@@ -130,7 +130,7 @@ TEST(AppContext, ConstantThatDoesNotParseFailsTheBuildWithTheParserError) {
             ADD_FAILURE() << "the build did not fail";
             continue;
         }
-        EXPECT_EQ(error->message, std::string(unexpectedErrorMessage) + c.debugForm);
+        EXPECT_EQ(error->message, "called unwrap on an error value: " + c.debugForm);
         // The place inside the builder where the constant's error was met.
         EXPECT_TRUE(std::string_view(error->location.file_name()).ends_with("app_context.cpp"));
         EXPECT_NE(std::string_view(error->location.function_name()).find("buildAppContext"),
