@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "access/command_authority.hpp"
 #include "access/permission_catalogue.hpp"
@@ -19,7 +20,8 @@ namespace {
 // context for the life of the process, so its release is left out of the time.
 void buildWholeAppContext(benchmark::State& state) {
     for (auto _ : state) {
-        std::optional<AppContext> context{buildAppContext(embeddedAssetTable())};
+        std::optional<AppContext> context{
+            std::get<AppContext>(buildAppContext(compiledConstants(), embeddedAssetTable()))};
         benchmark::DoNotOptimize(context);
         state.PauseTiming();
         context.reset();
@@ -66,7 +68,8 @@ BENCHMARK(commandAuthorityResolve);
 // What the shell decides about one message of the hosted panel's page, read from its JSON text:
 // parse it, check the run's key, classify the page and ask the authority.
 void bridgeDecision(benchmark::State& state) {
-    const AppContext context = buildAppContext(embeddedAssetTable());
+    const AppContext context =
+        std::get<AppContext>(buildAppContext(compiledConstants(), embeddedAssetTable()));
     const std::string key(64, 'a');
     const std::string message =
         R"({"command":"plugin:app|version","args":{},"key":")" + key + R"("})";

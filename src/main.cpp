@@ -43,7 +43,8 @@ int main() {
     AssetTable assets = embeddedAssetTable();
     auto thread = runtime::expect(runtime::spawn(std::move(config),
                                                  [assets = std::move(assets)]() mutable {
-                                                     return runContextBuilder(std::move(assets));
+                                                     return buildAppContext(compiledConstants(),
+                                                                            std::move(assets));
                                                  }),
                                   "unable to create thread with 8MiB stack");
 

@@ -1,24 +1,17 @@
 #pragma once
-// An exception that carries the source location of the call that raised it, so that whoever
-// reports it can name that place rather than its own.
+// An error that carries the source location where it arose, so that whoever reports it can name
+// that place rather than its own.
 
-#include <stdexcept>
 #include <string>
 
 #include "base/source_location.hpp"
 
 namespace quorvane {
 
-class LocatedError : public std::runtime_error {
-public:
-    LocatedError(const std::string& message, const SourceLocation& location)
-        : std::runtime_error(message), location_(location) {}
-
-    // Where the failing call stands.
-    const SourceLocation& location() const noexcept { return location_; }
-
-private:
-    SourceLocation location_;
+struct LocatedError {
+    std::string message;
+    // Where the error arose.
+    SourceLocation location;
 };
 
 }  // namespace quorvane

@@ -19,6 +19,16 @@ constexpr std::uint32_t defaultWindowIconSize = 32;
 
 static_assert(defaultWindowIconRgba.size() == 4ull * defaultWindowIconSize * defaultWindowIconSize);
 
+// The build's failure when the constant's `result` holds an error, at the place of the call;
+// nothing when it holds a value.
+template <class Value, class Error>
+std::optional<LocatedError> failureOf(const std::variant<Value, Error>& result,
+                                      SourceLocation location = SourceLocation::current()) {
+    const auto* error = std::get_if<Error>(&result);
+    if (error == nullptr) return std::nullopt;
+    return LocatedError{"called unwrap on an error value: " + error->debugForm(), location};
+}
+
 // The window "main": the shell's defaults except for address, title, size, minimum size and
 // centring.
 WindowSettings mainWindow(WindowUrl url) {
@@ -55,7 +65,14 @@ PackagingSettings packagingSettings() {
 
 }  // namespace
 
-AppContext buildAppContext(const ContextConstants& constants, AssetTable table) {
+std::variant<AppContext, LocatedError> buildAppContext(const ContextConstants& constants,
+                                                       AssetTable table) {
+    // The constants that must parse, in this order.
+    auto panelUrl = parseUrl(constants.panelUrl);
+    if (auto failure = failureOf(panelUrl)) return *std::move(failure);
+    auto version = parseSemanticVersion(constants.versionText);
+    if (auto failure = failureOf(version)) return *std::move(failure);
+
     // Identity.
     std::string displayName(productName);
     std::string versionText(constants.versionText);
@@ -64,7 +81,7 @@ AppContext buildAppContext(const ContextConstants& constants, AssetTable table) 
     // The window list: the window "main" on the panel's address.
     std::vector<WindowSettings> windows;
     windows.reserve(1);
-    windows.push_back(mainWindow(WindowUrl::fromAbsolute(unwrap(parseUrl(constants.panelUrl)))));
+    windows.push_back(mainWindow(WindowUrl::fromAbsolute(std::get<Url>(std::move(panelUrl)))));
 
     AppSettings settings{
         .displayName = std::move(displayName),
@@ -84,7 +101,7 @@ AppContext buildAppContext(const ContextConstants& constants, AssetTable table) 
 
     ProductInfo productInfo{
         .name = std::string(productName),
-        .version = unwrap(parseSemanticVersion(constants.versionText)),
+        .version = std::get<SemanticVersion>(std::move(version)),
         .authors = productAuthors,
         .description = productDescription,
         .packageName = productPackageName,

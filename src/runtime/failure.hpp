@@ -8,6 +8,7 @@
 #include <utility>
 #include <variant>
 
+#include "base/located_error.hpp"
 #include "base/source_location.hpp"
 
 namespace quorvane::runtime {
@@ -40,6 +41,16 @@ T expect(std::variant<T, E> result, std::string_view text,
         message += ": ";
         message += error->debugForm();
         fail(message, location);
+    }
+    return std::get<T>(std::move(result));
+}
+
+// The value of `result`; when it holds the error instead, fails with the error's message at the
+// place where the error arose.
+template <class T>
+T expect(std::variant<T, LocatedError> result) {
+    if (const LocatedError* error = std::get_if<LocatedError>(&result)) {
+        fail(error->message, error->location);
     }
     return std::get<T>(std::move(result));
 }

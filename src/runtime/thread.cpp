@@ -2,7 +2,6 @@
 
 #include <exception>
 
-#include "base/located_error.hpp"
 #include "runtime/failure.hpp"
 
 namespace quorvane::runtime::detail {
@@ -30,8 +29,6 @@ void* runThread(void* argument) {
 void reportCurrentException() {
     try {
         throw;
-    } catch (const LocatedError& error) {
-        writeFailureReport(error.what(), error.location());
     } catch (const std::exception& error) {
         writeFailureReport(error.what(), SourceLocation::current());
     } catch (...) {

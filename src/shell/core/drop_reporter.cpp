@@ -22,18 +22,16 @@ std::string DropReporter::dropped(std::string_view line, Clock::time_point now) 
     return out;
 }
 
-std::optional<DropReporter::Clock::time_point> DropReporter::summaryDue() const {
+std::optional<DropReporter::Clock::time_point> DropReporter::nextSummaryAt() const {
     if (held_ == 0) return std::nullopt;
     return *windowStart_ + window;
 }
 
-std::string DropReporter::due(Clock::time_point now) {
+std::string DropReporter::dueSummary(Clock::time_point now) {
     if (held_ == 0 || now - *windowStart_ < window) return {};
     windowStart_.reset();
     return summary();
 }
-
-std::string DropReporter::flush() { return summary(); }
 
 std::string DropReporter::summary() {
     if (held_ == 0) return {};

@@ -30,19 +30,18 @@ public:
     std::string dropped(std::string_view line, Clock::time_point now);
 
     // When the summary of what is held back is due: present only while something is held back.
-    // The caller checks back with `due` then, so the last window's summary also comes when no
-    // message follows it.
-    std::optional<Clock::time_point> summaryDue() const;
+    // The caller checks back with `dueSummary` then, so the last window's summary also comes when
+    // no message follows it.
+    std::optional<Clock::time_point> nextSummaryAt() const;
 
     // The summary line (with its newline) if it is due at `now`, or nothing.
-    std::string due(Clock::time_point now);
+    std::string dueSummary(Clock::time_point now);
 
-    // The summary of what is held back, due or not, for the end of the process.
-    std::string flush();
-
-private:
+    // The summary line of what is held back, due or not (for the end of the process), or nothing
+    // when nothing is.
     std::string summary();
 
+private:
     std::optional<Clock::time_point> windowStart_;
     std::size_t lines_ = 0;   // lines written in the current window
     std::uint64_t held_ = 0;  // messages counted since the last line or summary

@@ -107,11 +107,12 @@ constexpr std::string_view scriptAfterKey =
 
 }  // namespace
 
-std::string drawBridgeKey() {
+std::variant<std::string, quorvane::LocatedError> drawBridgeKey() {
     std::array<std::uint8_t, keyBytes> bytes{};
     if (const int code = quorvane::fillRandomBytes(bytes); code != 0) {
-        quorvane::runtime::fail("unable to draw the bridge key: " +
-                                quorvane::runtime::OsError{code}.debugForm());
+        return quorvane::LocatedError{
+            "unable to draw the bridge key: " + quorvane::runtime::OsError{code}.debugForm(),
+            quorvane::SourceLocation::current()};
     }
     std::string key;
     key.reserve(2 * keyBytes);

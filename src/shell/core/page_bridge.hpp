@@ -3,6 +3,9 @@
 
 #include <string>
 #include <string_view>
+#include <variant>
+
+#include "base/located_error.hpp"
 
 namespace vane {
 
@@ -14,8 +17,8 @@ inline constexpr std::string_view dragRegionAttribute = "data-vane-drag-region";
 inline constexpr std::string_view bridgeGlobalName = "__vaneBridge";
 
 // A fresh key for one run: 32 bytes from the system's cryptographic random source, as 64
-// lower-case hexadecimal digits. Fails the process when the source cannot be read.
-std::string drawBridgeKey();
+// lower-case hexadecimal digits; the error when the source cannot be read.
+std::variant<std::string, quorvane::LocatedError> drawBridgeKey();
 
 // The script injected at document start into every top-level page. It defines
 // window.__vaneBridge (bridgeGlobalName; non-enumerable, frozen) whose invoke(command, args)

@@ -8,16 +8,16 @@
 
 #include <glib/gstdio.h>
 
-#include "runtime/failure.hpp"
 #include "runtime/os_error.hpp"
 #include "shell/core/asset_origin.hpp"
 
 namespace vane {
 namespace {
 
-[[noreturn]] void failProfileFolder(const std::string& what, const gchar* path) {
-    quorvane::runtime::fail("Failed to setup app: " + what + " the browsing profile folder \"" +
-                            path + "\": " + quorvane::runtime::lastOsError().debugForm());
+quorvane::LocatedError profileFolderError(const std::string& what, const gchar* path) {
+    return {"Failed to setup app: " + what + " the browsing profile folder \"" + path +
+                "\": " + quorvane::runtime::lastOsError().debugForm(),
+            quorvane::SourceLocation::current()};
 }
 
 // Makes the folder (0700) if it is missing. A folder that is there already keeps the session
@@ -26,10 +26,11 @@ namespace {
 // go through one descriptor, so the folder checked is the folder changed. A folder that is a
 // symbolic link is the user's own arrangement: its target is checked for its owner, but its
 // mode is the user's to choose (it may be a shared folder such as /tmp).
-std::string profileFolder(const gchar* base, const std::string& identifier) {
+std::variant<std::string, quorvane::LocatedError> profileFolder(const gchar* base,
+                                                                const std::string& identifier) {
     GFreeText path(g_build_filename(base, identifier.c_str(), nullptr));
     if (g_mkdir_with_parents(path.get(), 0700) != 0) {
-        failProfileFolder("cannot create", path.get());
+        return profileFolderError("cannot create", path.get());
     }
     // O_NOFOLLOW makes a link fail to open (ENOTDIR with O_DIRECTORY, else ELOOP).
     int folder = open(path.get(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -37,20 +38,22 @@ std::string profileFolder(const gchar* base, const std::string& identifier) {
     const bool linked = folder < 0 && (errno == ENOTDIR || errno == ELOOP) &&
                         lstat(path.get(), &entry) == 0 && S_ISLNK(entry.st_mode);
     if (linked) folder = open(path.get(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0) failProfileFolder("cannot open", path.get());
+    if (folder < 0) return profileFolderError("cannot open", path.get());
+    std::variant<std::string, quorvane::LocatedError> made = std::string(path.get());
     struct stat status {};
-    if (fstat(folder, &status) != 0) failProfileFolder("cannot inspect", path.get());
-    if (status.st_uid != geteuid()) {
-        quorvane::runtime::fail("Failed to setup app: the browsing profile folder \"" +
-                                std::string(path.get()) + "\" belongs to uid " +
-                                std::to_string(status.st_uid) + ", not to this user (uid " +
-                                std::to_string(geteuid()) + ")");
-    }
-    if (!linked && (status.st_mode & 07777) != 0700 && fchmod(folder, 0700) != 0) {
-        failProfileFolder("cannot make private", path.get());
+    if (fstat(folder, &status) != 0) {
+        made = profileFolderError("cannot inspect", path.get());
+    } else if (status.st_uid != geteuid()) {
+        made = quorvane::LocatedError{
+            "Failed to setup app: the browsing profile folder \"" + std::string(path.get()) +
+                "\" belongs to uid " + std::to_string(status.st_uid) + ", not to this user (uid " +
+                std::to_string(geteuid()) + ")",
+            quorvane::SourceLocation::current()};
+    } else if (!linked && (status.st_mode & 07777) != 0700 && fchmod(folder, 0700) != 0) {
+        made = profileFolderError("cannot make private", path.get());
     }
     ::close(folder);
-    return path.get();
+    return made;
 }
 
 GQuark assetErrorQuark() { return g_quark_from_static_string("vane-asset-error-quark"); }
@@ -62,11 +65,19 @@ void finishNotFound(WebKitURISchemeRequest* request, const char* uri) {
 
 }  // namespace
 
-BrowsingProfile::BrowsingProfile(const std::string& identifier,
+std::variant<std::unique_ptr<BrowsingProfile>, quorvane::LocatedError> BrowsingProfile::open(
+    const std::string& identifier, const quorvane::AssetProvider& assets) {
+    auto dataFolder = profileFolder(g_get_user_data_dir(), identifier);
+    if (auto* error = std::get_if<quorvane::LocatedError>(&dataFolder)) return *error;
+    auto cacheFolder = profileFolder(g_get_user_cache_dir(), identifier);
+    if (auto* error = std::get_if<quorvane::LocatedError>(&cacheFolder)) return *error;
+    return std::unique_ptr<BrowsingProfile>(new BrowsingProfile(
+        std::get<std::string>(dataFolder), std::get<std::string>(cacheFolder), assets));
+}
+
+BrowsingProfile::BrowsingProfile(const std::string& dataFolder, const std::string& cacheFolder,
                                  const quorvane::AssetProvider& assets)
     : assets_(assets) {
-    const std::string dataFolder = profileFolder(g_get_user_data_dir(), identifier);
-    const std::string cacheFolder = profileFolder(g_get_user_cache_dir(), identifier);
     dataManager_ = GObjectPtr<WebKitWebsiteDataManager>::adopt(
         webkit_website_data_manager_new("base-data-directory", dataFolder.c_str(),
                                         "base-cache-directory", cacheFolder.c_str(), nullptr));

@@ -3,9 +3,11 @@
 
 #include <memory>
 #include <string>
+#include <variant>
 
 #include <webkit2/webkit2.h>
 
+#include "base/located_error.hpp"
 #include "context/asset_table.hpp"
 #include "shell/gtk/downloads.hpp"
 #include "shell/gtk/gobject_ptr.hpp"
@@ -17,9 +19,10 @@ public:
     // Keeps the profile in "<user data folder>/<identifier>" and its cache in
     // "<user cache folder>/<identifier>" (XDG), cookies in SQLite there, and serves `assets` on
     // vane://localhost/. Both folders are made private (0700), also when they exist already.
-    // Fails the process ("Failed to setup app: ...") when a folder cannot be made or made
+    // Gives the error ("Failed to setup app: ...") instead when a folder cannot be made or made
     // private, or belongs to another user.
-    BrowsingProfile(const std::string& identifier, const quorvane::AssetProvider& assets);
+    static std::variant<std::unique_ptr<BrowsingProfile>, quorvane::LocatedError> open(
+        const std::string& identifier, const quorvane::AssetProvider& assets);
 
     WebKitWebContext* webContext() const { return webContext_.get(); }
 
@@ -29,6 +32,9 @@ public:
     void close();
 
 private:
+    BrowsingProfile(const std::string& dataFolder, const std::string& cacheFolder,
+                    const quorvane::AssetProvider& assets);
+
     static void answerAssetRequest(WebKitURISchemeRequest* request, gpointer profile);
 
     const quorvane::AssetProvider& assets_;

@@ -23,21 +23,21 @@ void DropLog::dropped(std::string_view line) {
     arm();
 }
 
-void DropLog::flush() { write(reporter_.flush()); }
+void DropLog::flush() { write(reporter_.summary()); }
 
 void DropLog::arm() {
-    const auto due = reporter_.summaryDue();
+    const auto due = reporter_.nextSummaryAt();
     if (timer_ != 0 || !due) return;
     const auto wait =
         std::chrono::ceil<std::chrono::milliseconds>(*due - DropReporter::Clock::now());
     const auto ms = static_cast<guint>(std::max<std::chrono::milliseconds::rep>(wait.count(), 0));
-    timer_ = g_timeout_add(ms, &DropLog::summaryDue, this);
+    timer_ = g_timeout_add(ms, &DropLog::writeDueSummary, this);
 }
 
-gboolean DropLog::summaryDue(gpointer log) {
+gboolean DropLog::writeDueSummary(gpointer log) {
     auto& self = *static_cast<DropLog*>(log);
     self.timer_ = 0;
-    write(self.reporter_.due(DropReporter::Clock::now()));
+    write(self.reporter_.dueSummary(DropReporter::Clock::now()));
     self.arm();  // still held back if the main loop woke a little early
     return G_SOURCE_REMOVE;
 }

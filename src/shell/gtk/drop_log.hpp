@@ -27,7 +27,7 @@ public:
     void flush();
 
 private:
-    static gboolean summaryDue(gpointer log);
+    static gboolean writeDueSummary(gpointer log);
     void arm();
 
     DropReporter reporter_;

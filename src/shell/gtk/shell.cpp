@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "base/debug_text.hpp"
+#include "runtime/failure.hpp"
 #include "runtime/signals.hpp"
 #include "shell/core/command_groups.hpp"
 #include "shell/core/page_bridge.hpp"
@@ -76,8 +77,8 @@ private:
     static gboolean setUp(gpointer shell) {
         auto& self = *static_cast<RunningShell*>(shell);
         self.setUpSource_ = 0;
-        self.profile_ = std::make_unique<BrowsingProfile>(self.context_.settings.identifier,
-                                                          *self.context_.assets);
+        self.profile_ = quorvane::runtime::expect(
+            BrowsingProfile::open(self.context_.settings.identifier, *self.context_.assets));
         const BridgeEndpoint bridge{self.key_, self.context_.commandAuthority, self.groups_,
                                     self.drops_};
         for (const quorvane::WindowSettings& settings : self.context_.settings.windows) {
@@ -134,7 +135,9 @@ std::string BuildFailure::debugForm() const {
     return quorvane::debugQuoted(message);
 }
 
-Shell::Shell() : bridgeKey_(drawBridgeKey()), startupScript_(bridgeStartupScript(bridgeKey_)) {}
+Shell::Shell()
+    : bridgeKey_(quorvane::runtime::expect(drawBridgeKey())),
+      startupScript_(bridgeStartupScript(bridgeKey_)) {}
 
 BuildFailure Shell::run(quorvane::AppContext context) && {
     applyWebRuntimeInstallMode(context.settings.packaging.webRuntimeInstallMode);

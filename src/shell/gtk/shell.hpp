@@ -22,7 +22,8 @@ class Shell {
 public:
     // The shell's defaults: no plug-in beyond the built-in command groups, the default command
     // handler (it takes no command), the default set-up step (it does nothing), no menu. Draws
-    // this run's bridge key and prepares the bridge's start-up script.
+    // this run's bridge key and prepares the bridge's start-up script; fails the process when
+    // the key cannot be drawn.
     Shell();
 
     // Builds the shell and runs it with `context`. Returns only when the shell cannot be built;

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "access/permission_catalogue.hpp"
@@ -23,7 +24,8 @@ void expectSameAssets(const AssetProvider& provider, const AssetTable& table) {
 }
 
 TEST(AppContext, HoldsThisProgramsConfiguration) {
-    const AppContext context = runContextBuilder(embeddedAssetTable());
+    const AppContext context =
+        std::get<AppContext>(buildAppContext(compiledConstants(), embeddedAssetTable()));
     const AppSettings& settings = context.settings;
 
     EXPECT_EQ(settings.displayName, "Quorvane");
@@ -122,25 +124,27 @@ TEST(AppContext, ConstantThatDoesNotParseFailsTheBuildWithTheParserError) {
     unsigned lastLine = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.debugForm);
-        try {
-            (void)buildAppContext(c.constants, embeddedAssetTable());
+        const auto built = buildAppContext(c.constants, embeddedAssetTable());
+        const auto* error = std::get_if<LocatedError>(&built);
+        if (error == nullptr) {
             ADD_FAILURE() << "the build did not fail";
-        } catch (const ContextBuildError& error) {
-            EXPECT_EQ(error.what(), std::string(unexpectedErrorMessage) + c.debugForm);
-            // The place of the failing unwrap inside the builder.
-            EXPECT_TRUE(
-                std::string_view(error.location().file_name()).ends_with("app_context.cpp"));
-            EXPECT_NE(std::string_view(error.location().function_name()).find("buildAppContext"),
-                      std::string_view::npos);
-            EXPECT_GE(error.location().line(), lastLine);
-            lastLine = error.location().line();
+            continue;
         }
+        EXPECT_EQ(error->message, "called unwrap on an error value: " + c.debugForm);
+        // The place inside the builder where the constant's error was met.
+        EXPECT_TRUE(std::string_view(error->location.file_name()).ends_with("app_context.cpp"));
+        EXPECT_NE(std::string_view(error->location.function_name()).find("buildAppContext"),
+                  std::string_view::npos);
+        EXPECT_GE(error->location.line(), lastLine);
+        lastLine = error->location.line();
     }
 }
 
 TEST(AppContext, BuildingTwiceGivesEqualContexts) {
-    const AppContext first = buildAppContext(compiledConstants(), embeddedAssetTable());
-    const AppContext second = buildAppContext(compiledConstants(), embeddedAssetTable());
+    const AppContext first =
+        std::get<AppContext>(buildAppContext(compiledConstants(), embeddedAssetTable()));
+    const AppContext second =
+        std::get<AppContext>(buildAppContext(compiledConstants(), embeddedAssetTable()));
     EXPECT_EQ(first.settings, second.settings);
     // Only the seeds of the empty maps differ.
     EXPECT_NE(first.settings.pluginSettings.hash_function().seed(),

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include "base/located_error.hpp"
+#include "base/source_location.hpp"
 #include "runtime/failure.hpp"
 #include "runtime/os_error.hpp"
 #include "runtime/signals.hpp"
@@ -77,6 +79,16 @@ TEST_F(Runtime, ExpectFailsWithTheTextAndTheDebugForm) {
                 "failed at tests/unit/runtime/runtime_test\\.cpp:[0-9]+:[0-9]+:\n"
                 "unable to create thread with 8MiB stack: Os \\{ code: 11, kind: WouldBlock, "
                 "message: \"Resource temporarily unavailable\" \\}\n");
+
+    // An error that carries its place fails there, whoever asks for the value.
+    using Located = std::variant<int, LocatedError>;
+    EXPECT_EQ(expect(Located{7}), 7);
+    const SourceLocation source = SourceLocation::current();
+    EXPECT_EXIT(expect(Located{LocatedError{"Failed to setup app: broken", source}}),
+                testing::ExitedWithCode(101),
+                "^thread 'main' \\([0-9]+\\) failed at tests/unit/runtime/runtime_test\\.cpp:" +
+                    std::to_string(source.line()) + ":" + std::to_string(source.column()) +
+                    ":\nFailed to setup app: broken\n");
 }
 
 TEST_F(Runtime, ExitWithLineWritesOnlyTheLine) {
@@ -101,8 +113,9 @@ ThreadView viewOfThisThread() {
 }
 
 TEST_F(Runtime, ThreadGetsItsNameAndStackAndReturnsItsValue) {
-    auto spawned = spawn(ThreadConfig{"criando o contexto gerado do app", 8'388'608},
-                         [] { return viewOfThisThread(); });
+    auto spawned =
+        spawn(ThreadConfig{"criando o contexto gerado do app", 8'388'608},
+              []() -> std::variant<ThreadView, LocatedError> { return viewOfThisThread(); });
     ASSERT_TRUE(std::holds_alternative<JoinHandle<ThreadView>>(spawned));
     auto joined = std::move(std::get<JoinHandle<ThreadView>>(spawned)).join();
     auto& outcome = std::get<std::optional<ThreadView>>(joined);
@@ -113,26 +126,36 @@ TEST_F(Runtime, ThreadGetsItsNameAndStackAndReturnsItsValue) {
 
 TEST_F(Runtime, ThreadThatCannotStartGivesTheSystemError) {
     // A stack smaller than the system's minimum is refused at once.
-    auto spawned = spawn(ThreadConfig{"tiny", 1}, [] { return 0; });
+    auto spawned =
+        spawn(ThreadConfig{"tiny", 1}, []() -> std::variant<int, LocatedError> { return 0; });
     ASSERT_TRUE(std::holds_alternative<OsError>(spawned));
     EXPECT_EQ(std::get<OsError>(spawned).code, EINVAL);
 }
 
 // The joiner learns that the thread failed; the thread's report, with its full name and the
-// error's own location, is on standard error.
-void joinFailingThread() {
-    auto spawned = spawn(ThreadConfig{"criando o contexto gerado do app", 8'388'608}, []() -> int {
-        throw LocatedError("called unwrap on an error value: Broken", SourceLocation::current());
-    });
+// error's own location, is on standard error. An exception that the thread's function lets out
+// is reported too, at the thread's own place.
+void joinFailingThread(bool throws) {
+    auto spawned = spawn(ThreadConfig{"criando o contexto gerado do app", 8'388'608},
+                         [throws]() -> std::variant<int, LocatedError> {
+                             if (throws) throw std::runtime_error("getrandom: failed");
+                             return LocatedError{"called unwrap on an error value: Broken",
+                                                 SourceLocation::current()};
+                         });
     auto joined = std::move(std::get<JoinHandle<int>>(spawned)).join();
     std::exit(std::get<std::optional<int>>(joined).has_value() ? 1 : 3);
 }
 
 TEST_F(Runtime, FailedThreadIsReportedAndJoinSaysSo) {
-    EXPECT_EXIT(joinFailingThread(), testing::ExitedWithCode(3),
+    EXPECT_EXIT(joinFailingThread(false), testing::ExitedWithCode(3),
                 "^thread 'criando o contexto gerado do app' \\([0-9]+\\) failed at "
                 "tests/unit/runtime/runtime_test\\.cpp:[0-9]+:[0-9]+:\n"
                 "called unwrap on an error value: Broken\n"
+                "note: [^\n]*\n$");
+    EXPECT_EXIT(joinFailingThread(true), testing::ExitedWithCode(3),
+                "^thread 'criando o contexto gerado do app' \\([0-9]+\\) failed at "
+                "src/runtime/thread\\.cpp:[0-9]+:[0-9]+:\n"
+                "getrandom: failed\n"
                 "note: [^\n]*\n$");
 }
 

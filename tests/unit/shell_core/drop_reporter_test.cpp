@@ -67,8 +67,8 @@ std::string replay(DropReporter& reporter, const std::vector<Event>& events) {
     for (const Event& event : events) {
         switch (event.kind) {
         case Event::Drop: written += reporter.dropped(line, at(event.ms)); break;
-        case Event::Timer: written += reporter.due(at(event.ms)); break;
-        case Event::Flush: written += reporter.flush(); break;
+        case Event::Timer: written += reporter.dueSummary(at(event.ms)); break;
+        case Event::Flush: written += reporter.summary(); break;
         }
     }
     std::string shown;
@@ -132,7 +132,7 @@ TEST(DropReporter, ArrivalPatterns) {
     for (const Case& c : cases) {
         DropReporter reporter;
         EXPECT_EQ(replay(reporter, c.events), c.expected) << c.name;
-        EXPECT_FALSE(reporter.summaryDue()) << c.name;
+        EXPECT_FALSE(reporter.nextSummaryAt()) << c.name;
     }
 }
 
@@ -140,15 +140,15 @@ TEST(DropReporter, SummaryIsDueOnlyWhileSomethingIsHeldBack) {
     DropReporter reporter;
     for (int i = 0; i < 5; ++i) {
         reporter.dropped(line, at(100 + i));
-        EXPECT_FALSE(reporter.summaryDue()) << "after line " << i + 1;
+        EXPECT_FALSE(reporter.nextSummaryAt()) << "after line " << i + 1;
     }
     EXPECT_EQ(reporter.dropped(line, at(400)), "");
-    EXPECT_EQ(reporter.summaryDue(), at(1100));
-    EXPECT_EQ(reporter.due(at(1099)), "");
-    EXPECT_EQ(reporter.summaryDue(), at(1100));
-    EXPECT_EQ(reporter.due(at(1100)), "vane: dropped 1 more page messages\n");
-    EXPECT_FALSE(reporter.summaryDue());
-    EXPECT_EQ(reporter.due(at(5000)), "");
+    EXPECT_EQ(reporter.nextSummaryAt(), at(1100));
+    EXPECT_EQ(reporter.dueSummary(at(1099)), "");
+    EXPECT_EQ(reporter.nextSummaryAt(), at(1100));
+    EXPECT_EQ(reporter.dueSummary(at(1100)), "vane: dropped 1 more page messages\n");
+    EXPECT_FALSE(reporter.nextSummaryAt());
+    EXPECT_EQ(reporter.dueSummary(at(5000)), "");
 }
 
 // However the messages come, every one is either a line of its own or counted in a summary; a
@@ -186,12 +186,12 @@ TEST(DropReporter, AFloodAddsUpAndStaysBounded) {
         for (int i = 0; i < flood.count; ++i) {
             now = start + std::chrono::microseconds(flood.stepMicroseconds * i);
             while (flood.timerEveryMs != 0 && now >= at(nextTimer)) {
-                take(reporter.due(at(nextTimer)), at(nextTimer));
+                take(reporter.dueSummary(at(nextTimer)), at(nextTimer));
                 nextTimer += flood.timerEveryMs;
             }
             take(reporter.dropped(line, now), now);
         }
-        take(reporter.flush(), now);
+        take(reporter.summary(), now);
         const auto seconds = static_cast<std::uint64_t>((now - start) / std::chrono::seconds(1));
         SCOPED_TRACE(testing::Message() << flood.count << " drops over " << seconds << " s");
         EXPECT_EQ(lineTimes.size() + counted, static_cast<std::uint64_t>(flood.count));
