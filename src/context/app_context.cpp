@@ -64,7 +64,7 @@ AppContext buildAppContext(const ContextConstants& constants, AssetTable table) 
     // The window list: the window "main" on the panel's address.
     std::vector<WindowSettings> windows;
     windows.reserve(1);
-    windows.push_back(mainWindow(WindowUrl::fromAbsolute(unwrap(parseUrl(constants.panelUrl)))));
+    windows.push_back(mainWindow(windowUrlFromAbsolute(unwrap(parseUrl(constants.panelUrl)))));
 
     AppSettings settings{
         .displayName = std::move(displayName),

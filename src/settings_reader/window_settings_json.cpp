@@ -236,7 +236,7 @@ void read(const Json& value, const std::string& key, std::filesystem::path& out)
 }
 
 void read(const Json& value, const std::string& key, WindowUrl& out) {
-    out = WindowUrl::fromText(textOf(value, key, "a text: a URL or an asset path"));
+    out = windowUrlFromText(textOf(value, key, "a text: a URL or an asset path"));
 }
 
 void read(const Json& value, const std::string& key, Url& out) {
