@@ -14,9 +14,8 @@
 
 namespace quorvane {
 
-// Where a window's web view points: a web address, an address of another scheme, or a path
-// inside the asset table.
-struct ExternalUrl {  // http or https
+// Where a window's web view points: an http(s) URL, another absolute URL, or an asset path.
+struct ExternalUrl {
     Url url;
     bool operator==(const ExternalUrl&) const = default;
 };
