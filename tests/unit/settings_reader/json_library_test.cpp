@@ -115,6 +115,9 @@ TEST(JsonLibrary, ReportsANumberBeyondADoubleByItsIdAndText) {
         EXPECT_FALSE(recorder.parsed);
         EXPECT_EQ(recorder.errorId, numberOverflowId);
         EXPECT_EQ(recorder.errorToken, number);
+        // Reported before anything after the key, so the reader still knows whose value it is.
+        ASSERT_FALSE(recorder.events.empty());
+        EXPECT_EQ(recorder.events.back().name, "key");
     }
     // An integer too long for 64 bits is a floating-point number, not an overflow.
     EXPECT_TRUE(Recorder(R"({"w": 99999999999999999999})").parsed);
