@@ -1,5 +1,6 @@
 // URL parsing and the window URL's classification: never crashes, every part of an accepted URL
 // comes from the text, and the kind follows the parse.
+#include <string>
 #include <variant>
 
 #include "base/url.hpp"
@@ -8,10 +9,14 @@
 
 namespace {
 
+using quorvane::AssetPath;
+using quorvane::CustomSchemeUrl;
+using quorvane::ExternalUrl;
 using quorvane::parseUrl;
 using quorvane::Url;
 using quorvane::UrlParseError;
 using quorvane::WindowUrl;
+using quorvane::windowUrlFromText;
 
 bool isLowerCase(std::string_view s) {
     for (const char c : s)
@@ -54,14 +59,12 @@ void checkUrl(const Url& url, std::string_view text) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text = quorvane::fuzz::asText(data, size);
     const auto parsed = parseUrl(text);
-    const WindowUrl windowUrl = WindowUrl::fromText(text);
+    const WindowUrl windowUrl = windowUrlFromText(text);
 
     if (const auto* url = std::get_if<Url>(&parsed)) {
         checkUrl(*url, text);
         const bool web = url->scheme == "http" || url->scheme == "https";
-        FUZZ_CHECK(windowUrl.kind ==
-                   (web ? WindowUrl::Kind::External : WindowUrl::Kind::CustomScheme));
-        FUZZ_CHECK(windowUrl.url.has_value() && *windowUrl.url == *url);
+        FUZZ_CHECK(windowUrl == (web ? WindowUrl(ExternalUrl{*url}) : CustomSchemeUrl{*url}));
         // Parsing is a function of the text alone.
         FUZZ_CHECK(parseUrl(text) == parsed);
     } else {
@@ -69,9 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(error.input == text);
         FUZZ_CHECK(error.position <= text.size());
         FUZZ_CHECK(!error.debugForm().empty());
-        FUZZ_CHECK(windowUrl.kind == WindowUrl::Kind::AssetPath);
-        FUZZ_CHECK(!windowUrl.url.has_value());
-        FUZZ_CHECK(windowUrl.assetPath == text);
+        FUZZ_CHECK(windowUrl == WindowUrl(AssetPath{std::string(text)}));
     }
     return 0;
 }

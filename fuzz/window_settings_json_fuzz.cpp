@@ -14,6 +14,7 @@ namespace {
 using quorvane::WindowSettings;
 using quorvane::WindowSettingsJsonError;
 using quorvane::WindowUrl;
+using quorvane::windowUrlFromText;
 using Json = nlohmann::json;
 using Kind = WindowSettingsJsonError::Kind;
 
@@ -51,7 +52,7 @@ void checkAccepted(const WindowSettings& settings, std::string_view text) {
 
     if (const Json* url = member(document, "url", nullptr)) {
         FUZZ_CHECK(url->is_string());
-        FUZZ_CHECK(settings.url == WindowUrl::fromText(url->get<std::string>()));
+        FUZZ_CHECK(settings.url == windowUrlFromText(url->get<std::string>()));
     } else {
         FUZZ_CHECK(settings.url == defaults.url);
     }

@@ -81,7 +81,7 @@ std::variant<AppContext, LocatedError> buildAppContext(const ContextConstants& c
     // The window list: the window "main" on the panel's address.
     std::vector<WindowSettings> windows;
     windows.reserve(1);
-    windows.push_back(mainWindow(WindowUrl::fromAbsolute(std::get<Url>(std::move(panelUrl)))));
+    windows.push_back(mainWindow(windowUrlFromAbsolute(std::get<Url>(std::move(panelUrl)))));
 
     AppSettings settings{
         .displayName = std::move(displayName),

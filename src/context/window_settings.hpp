@@ -14,27 +14,26 @@
 
 namespace quorvane {
 
-// Where a window's web view points.
-struct WindowUrl {
-    enum class Kind { External, AssetPath, CustomScheme };
-
-    Kind kind = Kind::AssetPath;
-    // External and CustomScheme: the parsed absolute URL; absent for an asset path.
-    std::optional<Url> url;
-    // AssetPath: a path inside the asset table, such as "index.html"; empty otherwise.
-    std::string assetPath = "index.html";
-
-    static WindowUrl external(Url parsed);
-    static WindowUrl customScheme(Url parsed);
-    static WindowUrl asset(std::string path);
-    // An http/https URL is external, any other a custom scheme.
-    static WindowUrl fromAbsolute(Url parsed);
-    // An absolute http/https URL is external, any other absolute URL a custom scheme, and text
-    // that is not an absolute URL an asset path.
-    static WindowUrl fromText(std::string_view text);
-
-    bool operator==(const WindowUrl&) const = default;
+// Where a window's web view points: an http(s) URL, another absolute URL, or an asset path.
+struct ExternalUrl {
+    Url url;
+    bool operator==(const ExternalUrl&) const = default;
 };
+struct CustomSchemeUrl {
+    Url url;
+    bool operator==(const CustomSchemeUrl&) const = default;
+};
+struct AssetPath {
+    std::string path = "index.html";
+    bool operator==(const AssetPath&) const = default;
+};
+using WindowUrl = std::variant<AssetPath, ExternalUrl, CustomSchemeUrl>;
+
+// An http/https URL is external, any other a custom scheme.
+WindowUrl windowUrlFromAbsolute(Url parsed);
+// An absolute http/https URL is external, any other absolute URL a custom scheme, and text that
+// is not an absolute URL an asset path.
+WindowUrl windowUrlFromText(std::string_view text);
 
 enum class Theme { Light, Dark };
 enum class TitleBarStyle { Visible, Transparent, Overlay };

@@ -53,16 +53,11 @@ void applyIcon(GtkWindow* window, const quorvane::RgbaIcon& icon) {
 
 // The address that the web view loads first.
 std::string firstAddress(const quorvane::WindowUrl& url) {
-    switch (url.kind) {
-    case quorvane::WindowUrl::Kind::External:
-    case quorvane::WindowUrl::Kind::CustomScheme: return url.url ? url.url->text : std::string();
-    case quorvane::WindowUrl::Kind::AssetPath: {
-        std::string_view path = url.assetPath;
-        if (path.starts_with('/')) path.remove_prefix(1);
-        return std::string(assetScheme) + "://" + std::string(assetHost) + "/" + std::string(path);
-    }
-    }
-    return {};
+    if (const auto* web = std::get_if<quorvane::ExternalUrl>(&url)) return web->url.text;
+    if (const auto* other = std::get_if<quorvane::CustomSchemeUrl>(&url)) return other->url.text;
+    std::string_view path = std::get<quorvane::AssetPath>(url).path;
+    if (path.starts_with('/')) path.remove_prefix(1);
+    return std::string(assetScheme) + "://" + std::string(assetHost) + "/" + std::string(path);
 }
 
 using JsValue = GObjectPtr<JSCValue>;

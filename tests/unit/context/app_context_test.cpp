@@ -36,9 +36,8 @@ TEST(AppContext, HoldsThisProgramsConfiguration) {
     // centring changed.
     ASSERT_EQ(settings.windows.size(), 1u);
     const WindowSettings& window = settings.windows[0];
-    ASSERT_EQ(window.url.kind, WindowUrl::Kind::External);
-    ASSERT_TRUE(window.url.url.has_value());
-    const Url& url = *window.url.url;
+    ASSERT_TRUE(std::holds_alternative<ExternalUrl>(window.url));
+    const Url& url = std::get<ExternalUrl>(window.url).url;
     EXPECT_EQ(url.text, compiledConstants().panelUrl);
     EXPECT_EQ(url.scheme, "https");
     EXPECT_FALSE(url.host.empty());

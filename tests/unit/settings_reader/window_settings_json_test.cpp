@@ -102,7 +102,7 @@ WindowSettings everySettingExpected() {
     WindowSettings s;
     s.label = "panel";
     s.create = false;
-    s.url = WindowUrl::external(parsed("https://painel.example.com/?desktop=1"));
+    s.url = ExternalUrl{parsed("https://painel.example.com/?desktop=1")};
     s.userAgent = "QuorvaneTest/1";
     s.dragDropEnabled = false;
     s.center = true;
@@ -192,7 +192,7 @@ const std::vector<SettingRow>& settingRows() {
         {{"label"}, R"("panel")", [](S& s) { s.label = "panel"; }},
         {{"create"}, "false", [](S& s) { s.create = false; }},
         {{"url"}, R"("https://painel.example.com/?desktop=1")",
-         [](S& s) { s.url = WindowUrl::external(parsed("https://painel.example.com/?desktop=1")); }},
+         [](S& s) { s.url = ExternalUrl{parsed("https://painel.example.com/?desktop=1")}; }},
         {{"userAgent", "user-agent"}, R"("QuorvaneTest/1")", [](S& s) { s.userAgent = "QuorvaneTest/1"; }},
         {{"dragDropEnabled", "drag-drop-enabled"}, "false", [](S& s) { s.dragDropEnabled = false; }},
         {{"center"}, "true", [](S& s) { s.center = true; }},
@@ -319,8 +319,8 @@ TEST(WindowSettingsJson, DefaultsWhenNothingIsGiven) {
     EXPECT_EQ(s.height, 600);
     EXPECT_EQ(s.label, "main");
     EXPECT_EQ(s.title, WindowSettings::defaultTitle);
-    EXPECT_EQ(s.url.kind, WindowUrl::Kind::AssetPath);
-    EXPECT_EQ(s.url.assetPath, "index.html");
+    ASSERT_TRUE(std::holds_alternative<AssetPath>(s.url));
+    EXPECT_EQ(std::get<AssetPath>(s.url).path, "index.html");
     EXPECT_TRUE(s.create && s.resizable && s.visible && s.focus && s.decorations && s.shadow);
     EXPECT_FALSE(s.center || s.fullscreen || s.transparent || s.alwaysOnTop);
     EXPECT_FALSE(s.minWidth || s.theme || s.preventOverflow || s.devtools || s.proxyUrl);
@@ -374,13 +374,10 @@ TEST(WindowSettingsJson, AcceptedInputs) {
         {R"({"titleBarStyle": "hidden"})", [](auto&) {}},
         // The window URL by its text.
         {R"({"url": "https://painel.example.com/?desktop=1"})",
-         [](auto& s) {
-             s.url = WindowUrl::external(parsed("https://painel.example.com/?desktop=1"));
-         }},
+         [](auto& s) { s.url = ExternalUrl{parsed("https://painel.example.com/?desktop=1")}; }},
         {R"({"url": "vane://localhost/"})",
-         [](auto& s) { s.url = WindowUrl::customScheme(parsed("vane://localhost/")); }},
-        {R"({"url": "pages/start.html"})",
-         [](auto& s) { s.url = WindowUrl::asset("pages/start.html"); }},
+         [](auto& s) { s.url = CustomSchemeUrl{parsed("vane://localhost/")}; }},
+        {R"({"url": "pages/start.html"})", [](auto& s) { s.url = AssetPath{"pages/start.html"}; }},
         // Shapes of the compound settings.
         {R"({"preventOverflow": true})", [](auto& s) { s.preventOverflow = true; }},
         {R"({"prevent-overflow": false})", [](auto& s) { s.preventOverflow = false; }},
