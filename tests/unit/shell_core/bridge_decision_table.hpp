@@ -107,10 +107,12 @@ TYPED_TEST_P(BridgeAnswers, EmptyGrantTable) {
 TYPED_TEST_P(BridgeAnswers, ChannelFetchIsAnsweredWithoutTheAuthority) {
     const CommandAuthority authority(quorvane::buildPermissionCatalogue(), ResolvedAccessTable{});
     for (std::string_view url : {panelUrl, localUrl}) {
-        EXPECT_EQ(settle<TypeParam>(message(channelFetchCommand, runKey, {{"id", 7}}), url, authority),
-                  "rejected: data channel 7 not found");
-        EXPECT_EQ(settle<TypeParam>(message(channelFetchCommand, runKey, {{"id", "7"}}), url, authority),
-                  "rejected: data channel id must be an unsigned integer");
+        EXPECT_EQ(
+            settle<TypeParam>(message(channelFetchCommand, runKey, {{"id", 7}}), url, authority),
+            "rejected: data channel 7 not found");
+        EXPECT_EQ(
+            settle<TypeParam>(message(channelFetchCommand, runKey, {{"id", "7"}}), url, authority),
+            "rejected: data channel id must be an unsigned integer");
     }
     // Only the exact text is exempt.
     EXPECT_EQ(settle<TypeParam>(message("plugin:__vane_channel__|fetch "), panelUrl, authority),
@@ -191,8 +193,7 @@ TYPED_TEST_P(BridgeAnswers, DroppedMessagesAndTheirLines) {
         {message(title, std::string(1 << 20, 'a')), wrongKey},
         {message(title, runKey + std::string(1 << 20, 'a')), wrongKey},
         // A member that is undefined is absent, as the JSON text leaves it out.
-        {{R"({"command":"greet","args":{}})",
-          R"({"command":"greet","args":{},"key":undefined})"},
+        {{R"({"command":"greet","args":{}})", R"({"command":"greet","args":{},"key":undefined})"},
          wrongKey},
         {{nlohmann::json{{"command", "greet"}, {"key", runKey}}.dump(),
           R"({"command":"greet","args":undefined,"key":")" + runKey + R"("})"},
@@ -261,9 +262,8 @@ TYPED_TEST_P(BridgeAnswers, GrantedGroupCommandWithoutABodyIsNotFound) {
     }
     const CommandAuthority authority(quorvane::PermissionCatalogue{}, std::move(table));
 
-    const DecidedMessage decided =
-        TypeParam::decide(message("plugin:window|title"), runKey, {"main", "main", localUrl},
-                          authority);
+    const DecidedMessage decided = TypeParam::decide(message("plugin:window|title"), runKey,
+                                                     {"main", "main", localUrl}, authority);
     const auto* allowed = std::get_if<Allowed>(&decided.decision);
     ASSERT_NE(allowed, nullptr);
     EXPECT_EQ(allowed->group, "window");
@@ -288,7 +288,6 @@ TYPED_TEST_P(BridgeAnswers, ChecksAppCommandsPutsLocalAppCommandsToTheAuthority)
               "rejected: Command greet not allowed by ACL");
 }
 
-
 // The arguments of a command that runs come with the decision as data: what JSON cannot hold
 // (undefined) as the page's JSON serialisation writes it, a lone surrogate as U+FFFD.
 TYPED_TEST_P(BridgeAnswers, ArgsOfACommandThatRunsComeAsData) {
@@ -305,7 +304,8 @@ TYPED_TEST_P(BridgeAnswers, ArgsOfACommandThatRunsComeAsData) {
         std::string_view args;
     };
     const std::vector<Case> cases = {
-        {withArgs(R"({"id":1,"list":[true,null,"x",-2.5]})"), R"({"id":1,"list":[true,null,"x",-2.5]})"},
+        {withArgs(R"({"id":1,"list":[true,null,"x",-2.5]})"),
+         R"({"id":1,"list":[true,null,"x",-2.5]})"},
         {withArgs(R"({"\ud800":"a\udfffb","\u0000":"\ud83d\ude00"})"),
          R"({"\ufffd":"a\ufffdb","\u0000":"\ud83d\ude00"})"},
         {withArgs("[]"), "[]"},
@@ -324,8 +324,7 @@ TYPED_TEST_P(BridgeAnswers, ArgsOfACommandThatRunsComeAsData) {
 }
 
 REGISTER_TYPED_TEST_SUITE_P(BridgeAnswers, EmptyGrantTable,
-                            ChannelFetchIsAnsweredWithoutTheAuthority,
-                            DroppedMessagesAndTheirLines,
+                            ChannelFetchIsAnsweredWithoutTheAuthority, DroppedMessagesAndTheirLines,
                             LoneSurrogatesInTheMessageReadAsReplacementCharacters,
                             GrantedGroupCommandWithoutABodyIsNotFound,
                             ChecksAppCommandsPutsLocalAppCommandsToTheAuthority,

@@ -18,8 +18,8 @@ public:
 
     // The value of `code`; an exception that it throws fails the test and gives undefined.
     GObjectPtr<JSCValue> evaluate(std::string_view code) const {
-        auto value = GObjectPtr<JSCValue>::adopt(jsc_context_evaluate(
-            context_.get(), code.data(), static_cast<gssize>(code.size())));
+        auto value = GObjectPtr<JSCValue>::adopt(
+            jsc_context_evaluate(context_.get(), code.data(), static_cast<gssize>(code.size())));
         if (JSCException* exception = jsc_context_get_exception(context_.get())) {
             const GFreeText report(jsc_exception_report(exception));
             ADD_FAILURE() << report.get() << "in: " << code.substr(0, 300);

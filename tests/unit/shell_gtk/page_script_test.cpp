@@ -27,7 +27,8 @@ var original = {
   then: Promise.prototype.then, keys: Object.keys, names: Object.getOwnPropertyNames,
   describe: Object.getOwnPropertyDescriptor, toText: String
 };
-var key = ")js" + runKey + R"js(";
+var key = ")js" +
+           runKey + R"js(";
 var posts = 0, lastPost, settled, leaks = "";
 var answer = function () { return original.Promise.resolve({ ok: true, value: null }); };
 var handler = {
@@ -37,7 +38,8 @@ var handler = {
     return answer(message);
   }
 };
-window.webkit = { messageHandlers: { )js" + std::string(bridgeHandlerName) + R"js(: handler } };
+window.webkit = { messageHandlers: { )js" +
+           std::string(bridgeHandlerName) + R"js(: handler } };
 function Element() {}
 Element.prototype.closest = function () { return null; };
 window.addEventListener = function () {};
@@ -150,7 +152,7 @@ TEST(PageScript, EveryCallSettles) {
     };
     for (const Case& c : cases) {
         page.js.evaluate("posts = 0; lastPost = undefined; answer = function () { return " +
-                    std::string(c.answer) + "; }");
+                         std::string(c.answer) + "; }");
         EXPECT_EQ(page.settle(c.call), c.settled) << c.answer << " for " << c.call;
         const bool threw = c.answer.starts_with("(function");
         EXPECT_EQ(page.js.text("posts"), c.posted.empty() && !threw ? "0" : "1") << c.call;
@@ -185,12 +187,14 @@ TEST(PageScript, LaterReplacementsNeverSeeTheKey) {
         {"Reflect.apply", "Reflect.apply = watch('Reflect.apply', original.apply);"},
         {"Reflect", "window.Reflect = { apply: watch('Reflect', original.apply) };"},
         // A replaced postMessage would answer otherwise, and the handler would not count the call.
-        {"postMessage", "handler.postMessage = watch('postMessage', function () {"
-                        "  return original.Promise.resolve({ ok: true, value: 'replaced' }); });"},
+        {"postMessage",
+         "handler.postMessage = watch('postMessage', function () {"
+         "  return original.Promise.resolve({ ok: true, value: 'replaced' }); });"},
         {"structuredClone",
          "window.structuredClone = watch('structuredClone', window.structuredClone);"},
-        {"call and apply", "Function.prototype.call = watch('call', Function.prototype.call);"
-                           "Function.prototype.apply = watch('apply', Function.prototype.apply);"},
+        {"call and apply",
+         "Function.prototype.call = watch('call', Function.prototype.call);"
+         "Function.prototype.apply = watch('apply', Function.prototype.apply);"},
         {"Object.prototype.key",
          "Object.defineProperty(Object.prototype, 'key', { configurable: true,"
          "  set: watch('key setter', function () {}), get: watch('key getter', function () {}) });"},
