@@ -54,7 +54,8 @@ window.structuredClone = function copy(value) {
   return out;
 };
 function holdsKey(value, depth) {
-  if (depth > 6) return false;
+  // The global object holds the key in this context of the test's own.
+  if (depth > 6 || value === window) return false;
   if (typeof value === "string") return value.indexOf(key) >= 0;
   if (typeof value === "function" && original.toText(value).indexOf(key) >= 0) return true;
   if (value === null || (typeof value !== "object" && typeof value !== "function")) return false;
@@ -148,14 +149,13 @@ TEST(PageScript, EveryCallSettles) {
          R"({"ok":false,"error":"invoke: the arguments cannot be sent"})", ""},
         // The engine throws for a message it cannot take.
         {"(function () { throw new TypeError('no'); })()", R"("c")",
-         R"({"ok":false,"error":"invoke: the arguments cannot be sent"})", ""},
+         R"({"ok":false,"error":"invoke: the arguments cannot be sent"})", posted("c", "{}")},
     };
     for (const Case& c : cases) {
         page.js.evaluate("posts = 0; lastPost = undefined; answer = function () { return " +
                          std::string(c.answer) + "; }");
         EXPECT_EQ(page.settle(c.call), c.settled) << c.answer << " for " << c.call;
-        const bool threw = c.answer.starts_with("(function");
-        EXPECT_EQ(page.js.text("posts"), c.posted.empty() && !threw ? "0" : "1") << c.call;
+        EXPECT_EQ(page.js.text("posts"), c.posted.empty() ? "0" : "1") << c.call;
         if (!c.posted.empty()) {
             EXPECT_EQ(page.js.text("JSON.stringify(lastPost.message)"), c.posted) << c.call;
             EXPECT_EQ(page.js.text("lastPost.self === handler"), "true") << c.call;
