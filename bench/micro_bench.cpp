@@ -9,6 +9,7 @@
 
 #include "access/command_authority.hpp"
 #include "access/permission_catalogue.hpp"
+#include "bridge_test_views.hpp"
 #include "context/app_context.hpp"
 #include "context/asset_table.hpp"
 #include "shell/core/bridge_decision.hpp"

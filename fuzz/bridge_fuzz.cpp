@@ -21,6 +21,7 @@
 #include "access/permission_catalogue.hpp"
 #include "base/ascii.hpp"
 #include "base/seeded_hash_map.hpp"
+#include "bridge_test_views.hpp"
 #include "fuzz_input.hpp"
 #include "shell/core/bridge_decision.hpp"
 #include "shell/core/command_groups.hpp"

@@ -134,40 +134,6 @@ std::size_t utf16Length(std::string_view utf8) {
     return units;
 }
 
-JsonMessage::JsonMessage(std::string_view json) : value_(parsePageJson(json)) {}
-
-bool JsonMessage::isObject() const {
-    asked_.emplace_back("object");
-    return value_.is_object();
-}
-
-const nlohmann::json* JsonMessage::find(std::string_view member) const {
-    if (!value_.is_object()) return nullptr;
-    auto found = value_.find(member);
-    return found == value_.end() ? nullptr : &*found;
-}
-
-std::optional<std::string_view> JsonMessage::text(std::string_view member,
-                                                  std::size_t maxBytes) const {
-    asked_.push_back("text:" + std::string(member));
-    const nlohmann::json* value = find(member);
-    if (value == nullptr || !value->is_string()) return std::nullopt;
-    std::string_view text = value->get_ref<const std::string&>();
-    if (text.size() > maxBytes) return std::nullopt;
-    return text;
-}
-
-bool JsonMessage::has(std::string_view member) const {
-    asked_.push_back("has:" + std::string(member));
-    return find(member) != nullptr;
-}
-
-nlohmann::json JsonMessage::data(std::string_view member) const {
-    asked_.push_back("data:" + std::string(member));
-    const nlohmann::json* value = find(member);
-    return value != nullptr ? *value : nlohmann::json();
-}
-
 DecidedMessage decideMessage(const MessageView& message, std::string_view runKey,
                              const PageContext& page, const quorvane::CommandAuthority& authority) {
     const auto dropped = [](std::string_view reason) {

@@ -91,28 +91,6 @@ protected:
     ~MessageView() = default;
 };
 
-// A message given as JSON text (as a page's JSON serialisation writes it; a lone surrogate's
-// escape reads as U+FFFD). It notes every question that it is asked, as "object", "text:<member>",
-// "has:<member>" or "data:<member>".
-class JsonMessage final : public MessageView {
-public:
-    explicit JsonMessage(std::string_view json);
-
-    bool isObject() const override;
-    std::optional<std::string_view> text(std::string_view member,
-                                         std::size_t maxBytes) const override;
-    bool has(std::string_view member) const override;
-    nlohmann::json data(std::string_view member) const override;
-
-    const std::vector<std::string>& asked() const { return asked_; }
-
-private:
-    const nlohmann::json* find(std::string_view member) const;
-
-    nlohmann::json value_;
-    mutable std::vector<std::string> asked_;
-};
-
 // Decides about one message, in this order: drop a message that is not an object or lacks the
 // run's key (compared first, before anything else of it is read); drop one without a string
 // command and arguments; resolve the command with the authority for the page; a "plugin:"

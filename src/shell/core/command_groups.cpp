@@ -102,8 +102,4 @@ std::optional<Answer> answerFor(DecidedMessage&& decided, const CommandGroups& g
     return std::visit(Visitor{decided, groups}, decided.decision);
 }
 
-std::optional<Answer> answerFor(const DecidedMessage& decided, const CommandGroups& groups) {
-    return answerFor(DecidedMessage(decided), groups);
-}
-
 }  // namespace vane

@@ -60,7 +60,5 @@ private:
 // answers; nothing for a dropped message, which is left as it is. The texts are moved out of
 // the decision.
 std::optional<Answer> answerFor(DecidedMessage&& decided, const CommandGroups& groups);
-// The same for a decision that the caller keeps.
-std::optional<Answer> answerFor(const DecidedMessage& decided, const CommandGroups& groups);
 
 }  // namespace vane

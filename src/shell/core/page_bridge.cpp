@@ -1,12 +1,13 @@
 #include "shell/core/page_bridge.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <utility>
 
 #include "base/hex.hpp"
 #include "base/joined_text.hpp"
 #include "base/random_bytes.hpp"
-#include "runtime/failure.hpp"
 #include "runtime/os_error.hpp"
 #include "shell/core/command_groups.hpp"
 
@@ -24,86 +25,40 @@ constexpr std::string_view toggleMaximizeCommand =
     quorvane::joinedText<groupCommandPrefix, windowGroupName, groupCommandSeparator,
                          toggleMaximize>;
 
-// The script, in the pieces between the names that it shares with the shell and the key.
-// Everything the script needs from the page's globals is taken at document start, before any
-// script of the page runs, so that nothing the page later replaces (Promise, Reflect, the
-// handler's postMessage) ever sees the key.
-constexpr std::string_view scriptToHandler = R"js((function () {
-  "use strict";
-  var handlers = window.webkit && window.webkit.messageHandlers;
-  var handler = handlers && handlers.)js";
-constexpr std::string_view scriptToKey = R"js(;
-  if (!handler) return;
-  var post = handler.postMessage;
-  var clone = window.structuredClone;
-  var apply = Reflect.apply;
-  var then = Promise.prototype.then;
-  var PromiseConstructor = Promise;
-  var closest = Element.prototype.closest;
-  var ElementConstructor = Element;
-  var freeze = Object.freeze;
-  var key = ")js";
+// page_bridge.js as it stands, and what fills in each of its placeholders.
+constexpr std::string_view scriptTemplate =
+#include "shell/core/page_bridge.js.inc"
+    ;
+constexpr std::string_view keyPlaceholder = "@KEY@";
+constexpr std::array<std::pair<std::string_view, std::string_view>, 5> sharedNames = {{
+    {"@HANDLER@", bridgeHandlerName},
+    {"@DRAG_REGION_ATTRIBUTE@", dragRegionAttribute},
+    {"@START_DRAGGING@", startDraggingCommand},
+    {"@TOGGLE_MAXIMIZE@", toggleMaximizeCommand},
+    {"@GLOBAL@", bridgeGlobalName},
+}};
 
-constexpr std::string_view scriptToDragRegion = R"js(";
-  // Every call settles: with the shell's answer, or at once with an error text of its own when
-  // the call cannot be sent or what comes back is no answer.
-  function settle(reply, resolve, reject) {
-    if (reply !== null && typeof reply === "object") {
-      if (reply.ok === true) return resolve(reply.value);
-      if (typeof reply.error === "string") return reject(reply.error);
+// Hands `out` the template's text with each placeholder filled in, piece by piece; false, at
+// the first placeholder that nothing fills (or an at sign that opens none).
+constexpr bool fillScript(std::string_view key, auto&& out) {
+    std::string_view rest = scriptTemplate;
+    for (std::size_t at = rest.find('@'); at != std::string_view::npos; at = rest.find('@')) {
+        out(rest.substr(0, at));
+        const std::size_t end = rest.find('@', at + 1);
+        if (end == std::string_view::npos) return false;
+        const std::string_view placeholder = rest.substr(at, end + 1 - at);
+        const auto shared =
+            std::find_if(sharedNames.begin(), sharedNames.end(),
+                         [&](const auto& name) { return name.first == placeholder; });
+        if (placeholder != keyPlaceholder && shared == sharedNames.end()) return false;
+        out(placeholder == keyPlaceholder ? key : shared->second);
+        rest.remove_prefix(end + 1);
     }
-    reject("invoke: the shell sent no answer");
-  }
-  function invoke(command, args) {
-    return new PromiseConstructor(function (resolve, reject) {
-      if (typeof command !== "string") return reject("invoke: the command must be a string");
-      // What the engine cannot copy (a function, a symbol, a value holding one) it would not
-      // deliver either, and the call would never settle. The copy, which is plain data, is
-      // what is sent: a getter of the page's runs once, here.
-      var sent;
-      try {
-        var data = args === undefined ? {} : clone ? apply(clone, window, [args]) : args;
-        sent = apply(post, handler, [{ command: command, args: data, key: key }]);
-      } catch (error) {
-        return reject("invoke: the arguments cannot be sent");
-      }
-      apply(then, sent, [function (reply) { settle(reply, resolve, reject); },
-                         function () { reject("invoke: the message did not reach the shell"); }]);
-    });
-  }
-  function ignore() {}
-  function inDragRegion(event) {
-    var target = event.target;
-    return target instanceof ElementConstructor &&
-        apply(closest, target, ["[)js";
-constexpr std::string_view scriptToStartDragging = R"js(]"]) !== null;
-  }
-  window.addEventListener("mousedown", function (event) {
-    if (event.button !== 0 || !inDragRegion(event)) return;
-    apply(then, invoke(")js";
-constexpr std::string_view scriptToToggleMaximize = R"js("), [undefined, ignore]);
-  });
-  window.addEventListener("dblclick", function (event) {
-    if (!inDragRegion(event)) return;
-    apply(then, invoke(")js";
-constexpr std::string_view scriptToGlobal = R"js("), [undefined, ignore]);
-  });
-  Object.defineProperty(window, ")js";
-constexpr std::string_view scriptEnd = R"js(", {
-    value: freeze({ invoke: freeze(invoke) }),
-    enumerable: false,
-    writable: false,
-    configurable: false
-  });
-})();
-)js";
-
-constexpr std::string_view scriptBeforeKey =
-    quorvane::joinedText<scriptToHandler, bridgeHandlerName, scriptToKey>;
-constexpr std::string_view scriptAfterKey =
-    quorvane::joinedText<scriptToDragRegion, dragRegionAttribute, scriptToStartDragging,
-                         startDraggingCommand, scriptToToggleMaximize, toggleMaximizeCommand,
-                         scriptToGlobal, bridgeGlobalName, scriptEnd>;
+    out(rest);
+    return true;
+}
+static_assert(fillScript({}, [](std::string_view) {}),
+              "page_bridge.js holds a placeholder that nothing fills in");
 
 }  // namespace
 
@@ -122,10 +77,7 @@ std::variant<std::string, quorvane::LocatedError> drawBridgeKey() {
 
 std::string bridgeStartupScript(std::string_view key) {
     std::string script;
-    script.reserve(scriptBeforeKey.size() + key.size() + scriptAfterKey.size());
-    script += scriptBeforeKey;
-    script += key;
-    script += scriptAfterKey;
+    fillScript(key, [&](std::string_view piece) { script += piece; });
     return script;
 }
 

@@ -1,13 +1,12 @@
 #include "shell/gtk/app_window.hpp"
 
 #include <cmath>
-#include <forward_list>
 #include <string>
-#include <vector>
 
 #include "shell/core/asset_origin.hpp"
 #include "shell/core/bridge_decision.hpp"
 #include "shell/core/page_bridge.hpp"
+#include "shell/gtk/page_message.hpp"
 
 namespace vane {
 namespace {
@@ -61,71 +60,6 @@ std::string firstAddress(const quorvane::WindowUrl& url) {
 }
 
 using JsValue = GObjectPtr<JSCValue>;
-
-// Whether the string has a UTF-16 unit at `index`, that is, is longer than `index` units. The
-// engine gives a string's length only as a new value of its "length" member, which costs about
-// twice as much as this question.
-bool hasUnitAt(JSCValue* string, std::size_t index) {
-    return jsc_value_object_has_property(string, std::to_string(index).c_str());
-}
-
-// What the page posted, read member by member as the decision asks: one value for each member
-// that it reads and none for a string's length. The texts that it hands out are held until it
-// goes.
-class PageMessage final : public MessageView {
-public:
-    explicit PageMessage(JSCValue* value) : value_(value) {}
-
-    bool isObject() const override {
-        return jsc_value_is_object(value_) && !jsc_value_is_array(value_);
-    }
-    std::optional<std::string_view> text(std::string_view member,
-                                         std::size_t maxBytes) const override {
-        const JsValue value = get(member);
-        if (!jsc_value_is_string(value.get())) return std::nullopt;
-        // Each UTF-16 unit is at least one byte of UTF-8: a longer string is never converted.
-        if (maxBytes != std::string_view::npos && hasUnitAt(value.get(), maxBytes)) {
-            return std::nullopt;
-        }
-        const std::string_view text = textOf(value.get(), maxBytes);
-        if (text.size() > maxBytes) return std::nullopt;
-        return text;
-    }
-    bool has(std::string_view member) const override {
-        return !jsc_value_is_undefined(get(member).get());
-    }
-    nlohmann::json data(std::string_view member) const override {
-        const GFreeText json(jsc_value_to_json(get(member).get(), 0));
-        nlohmann::json value = parsePageJson(json ? json.get() : "");
-        return value.is_discarded() ? nlohmann::json() : value;
-    }
-
-private:
-    JsValue get(std::string_view member) const {
-        return JsValue::adopt(jsc_value_object_get_property(value_, std::string(member).c_str()));
-    }
-
-    // A string of at most `maxUnits` UTF-16 units as UTF-8, NUL bytes kept. The engine's
-    // conversion stops at a surrogate that is not half of a pair, so a text that comes out shorter
-    // than the string (which then has a unit past the text's) is read again through its JSON
-    // form, where such a surrogate is an escape that reads as U+FFFD. A text of `maxUnits` units
-    // is the whole string without asking.
-    std::string_view textOf(JSCValue* string, std::size_t maxUnits) const {
-        GBytes* bytes = held_.emplace_back(jsc_value_to_string_as_bytes(string)).get();
-        gsize size = 0;
-        const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-        const std::string_view text(data != nullptr ? data : "", size);
-        const std::size_t units = utf16Length(text);
-        if (units == maxUnits || !hasUnitAt(string, units)) return text;
-        const GFreeText json(jsc_value_to_json(string, 0));
-        const nlohmann::json parsed = parsePageJson(json ? json.get() : "");
-        return rewritten_.emplace_front(parsed.is_string() ? parsed.get<std::string>() : "");
-    }
-
-    JSCValue* value_;
-    mutable std::vector<GBytesPtr> held_;
-    mutable std::forward_list<std::string> rewritten_;  // its elements stay in place
-};
 
 JsValue jsString(JSCContext* context, std::string_view text) {
     const GBytesPtr bytes(g_bytes_new_static(text.data(), text.size()));
