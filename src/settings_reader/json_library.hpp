@@ -78,14 +78,26 @@ inline std::string parserMessage(std::string_view what, std::string_view token, 
     if (const auto tagEnd = what.find("] "); what.starts_with("[") && tagEnd != what.npos) {
         what.remove_prefix(tagEnd + 2);
     }
-    const std::string quoted = token.size() > limit ? "'" + std::string(token) + "'" : "";
-    const auto at = quoted.empty() ? what.npos : what.find(quoted);
+    std::string_view before = what;
+    std::string_view tokenShown;
+    std::string_view after;
+    if (token.size() > limit) {
+        for (auto quote = what.find('\''); quote != what.npos; quote = what.find('\'', quote + 1)) {
+            const std::string_view rest = what.substr(quote + 1);
+            if (rest.starts_with(token) && rest.substr(token.size()).starts_with('\'')) {
+                before = what.substr(0, quote + 1);
+                tokenShown = token.substr(token.size() - limit);
+                after = rest.substr(token.size());
+                break;
+            }
+        }
+    }
     std::string out;
-    appendAscii(out, what.substr(0, at == what.npos ? at : at + 1));
-    if (at != what.npos) {
+    appendAscii(out, before);
+    if (!tokenShown.empty()) {
         out += "...";
-        appendAscii(out, token.substr(token.size() - limit));
-        appendAscii(out, what.substr(at + quoted.size() - 1));
+        appendAscii(out, tokenShown);
+        appendAscii(out, after);
     }
     return out;
 }
