@@ -587,7 +587,6 @@ def scenario_installed_client(config):
         check_one_report(client.stderr(), "main", SETUP_FAILED)
 
 
-
 def scenario_profile_private(config):
     """Folders of the browsing profile that exist already: the user's own are made private
     (0700) before the window shows, also when they were 0755; one that belongs to another user
