@@ -99,8 +99,14 @@ bool wasWrittenWhole(WebKitDownload* download, const std::filesystem::path& writ
 
 void removeStaging(const std::filesystem::path& staging) {
     if (staging.empty()) return;
-    std::error_code ignored;
-    std::filesystem::remove_all(staging, ignored);
+    // The engine deletes the partial file of a cancelled download itself, and may do so while
+    // this removes the folder: remove_all then stops at the entry that has gone, before the
+    // folder. Asked again, it removes what is left (a folder already gone is no error).
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        std::error_code error;
+        std::filesystem::remove_all(staging, error);
+        if (error != std::errc::no_such_file_or_directory) return;
+    }
 }
 
 // Calls `see` with the name of every entry of `folder`, in one pass; with none when it cannot be
